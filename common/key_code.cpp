@@ -1,0 +1,9 @@
+#include "common/key_code.h"
+
+#include "window/graph_window.h"
+
+uint8_t ReadKey() {
+  uint8_t code = ReadKeyCode();
+  if (code == 0) code = ReadKeyCode();
+  return code;
+}

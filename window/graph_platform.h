@@ -1,0 +1,53 @@
+// What the window operations need of a platform, and the state the two share.
+// Two platforms implement it: a desktop window (graph_screen.cpp) and pages in
+// memory for tests and scripted runs (graph_offscreen.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "window/graph_page.h"
+#include "window/key_queue.h"
+
+struct GraphShared {
+  GraphPage* pages = nullptr;  // four pages
+  int shownPage = 0;
+  bool palette = false;  // colours index the VGA palette instead of being RGB
+  KeyQueue keys;
+  // Held by the program while it draws and by the platform while it shows a
+  // page, when the platform shows pages from a thread of its own.
+  std::mutex pageLock;
+};
+
+// The shown page as 800x600 RGB bytes, through the palette in palette mode.
+void ShownPageToRgb(const GraphShared& shared, uint8_t* rgb);
+
+// The red, green and blue bytes of a colour value.
+void ColourToRgb(bool palette, uint32_t colour, uint8_t* rgb);
+
+class GraphPlatform {
+ public:
+  virtual ~GraphPlatform() = default;
+  // Shows the window; false, with a message on standard error, when it
+  // cannot be shown.
+  virtual bool Open(const char* title) = 0;
+  virtual void Close() = 0;
+  // Whether another thread reads the pages, so that drawing must hold
+  // GraphShared::pageLock.
+  virtual bool LocksPages() const = 0;
+  // The shown page, or what is drawn on it, changed.
+  virtual void PageChanged() = 0;
+  // ReadKeyCode found the queue empty; returns when a byte may be queued.
+  virtual void WaitForKey() = 0;
+  // KeyWaiting found the queue empty a million times in a row.
+  virtual void SpinWaitPoint() = 0;
+};
+
+std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared);
+std::unique_ptr<GraphPlatform> MakeOffscreenPlatform(GraphShared& shared);
+
+// Ends the process after a platform set-up error (a bad variable): the
+// message on standard error, then status 2.
+[[noreturn]] void FailGraphSetup(const char* variable, const std::string& message);

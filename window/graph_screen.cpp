@@ -1,0 +1,291 @@
+// The on-screen platform: a desktop window served by a thread of its own.
+//
+// The window thread owns everything of SDL. It pumps the events (keys into
+// the queue, the close box as 0 and 107, repaints when uncovered) and copies
+// the shown page to the window about 60 times a second when it changed, so
+// the window stays alive while the program draws or waits for a key. The
+// program's thread only draws into the pages, under the page lock.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "window/cp1252.h"
+#include "window/graph_platform.h"
+
+namespace {
+
+constexpr Uint32 kFrameMs = 16;
+
+// The 0-prefixed scan code of a key without a character, or 0.
+uint8_t ScanCodeOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_F1:
+      return 59;
+    case SDLK_F2:
+      return 60;
+    case SDLK_F3:
+      return 61;
+    case SDLK_F4:
+      return 62;
+    case SDLK_F5:
+      return 63;
+    case SDLK_F6:
+      return 64;
+    case SDLK_F7:
+      return 65;
+    case SDLK_F8:
+      return 66;
+    case SDLK_F9:
+      return 67;
+    case SDLK_F10:
+      return 68;
+    case SDLK_F11:
+      return 133;
+    case SDLK_F12:
+      return 134;
+    case SDLK_HOME:
+      return 71;
+    case SDLK_UP:
+      return 72;
+    case SDLK_PAGEUP:
+      return 73;
+    case SDLK_LEFT:
+      return 75;
+    case SDLK_RIGHT:
+      return 77;
+    case SDLK_END:
+      return 79;
+    case SDLK_DOWN:
+      return 80;
+    case SDLK_PAGEDOWN:
+      return 81;
+    case SDLK_INSERT:
+      return 82;
+    case SDLK_DELETE:
+      return 83;
+    default:
+      return 0;
+  }
+}
+
+// The character code of a key that sends no text, or -1. Printable keys come
+// as text events instead; Space comes as both and is taken here only.
+int CharacterOf(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_SPACE:
+      return 32;
+    default:
+      break;
+  }
+  if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) return key.sym - SDLK_a + 1;
+  return -1;
+}
+
+class ScreenPlatform : public GraphPlatform {
+ public:
+  explicit ScreenPlatform(GraphShared& shared) : shared_(shared) {}
+  ~ScreenPlatform() override { Close(); }
+
+  bool Open(const char* title) override {
+    title_ = Cp1252ToUtf8(title);
+    thread_ = std::thread([this] { Run(); });
+    std::unique_lock<std::mutex> lock(startMutex_);
+    started_.wait(lock, [this] { return startState_ != 0; });
+    if (startState_ < 0) {
+      lock.unlock();
+      thread_.join();
+      std::fprintf(stderr, "graph window: %s\n", error_.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  void Close() override {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+  }
+
+  bool LocksPages() const override { return true; }
+  void PageChanged() override { version_.fetch_add(1, std::memory_order_relaxed); }
+  void WaitForKey() override { shared_.keys.WaitNotEmpty(); }
+  void SpinWaitPoint() override {}
+
+ private:
+  void Started(int state, const char* error = "") {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    startState_ = state;
+    error_ = error;
+    started_.notify_all();
+  }
+
+  void Run() {
+    // SDL must not turn Ctrl-C into a quit event: a stuck program has to stay
+    // stoppable by a signal. The window thread must hold no OpenGL context
+    // of its own, or the program's context on this window later fails.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      Started(-1, SDL_GetError());
+      return;
+    }
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kPageWidth, kPageHeight, SDL_WINDOW_SHOWN);
+    if (!window_) {
+      Started(-1, SDL_GetError());
+      SDL_Quit();
+      return;
+    }
+    SDL_StartTextInput();
+    Started(1);
+
+    uint64_t presented = ~uint64_t{0};
+    bool repaint = true;
+    Uint32 lastPresent = 0;
+    while (!stop_) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 4)) {
+        do repaint |= Handle(event);
+        while (SDL_PollEvent(&event));
+      }
+      const uint64_t version = version_.load(std::memory_order_relaxed);
+      const Uint32 now = SDL_GetTicks();
+      if ((version != presented || repaint) && now - lastPresent >= kFrameMs) {
+        Present();
+        presented = version;
+        repaint = false;
+        lastPresent = now;
+      }
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+  }
+
+  // Queues the key of an event; true when the window needs a repaint.
+  bool Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        PushCloseBox();
+        return false;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          PushCloseBox();
+          return false;
+        }
+        return event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+               event.window.event == SDL_WINDOWEVENT_SHOWN ||
+               event.window.event == SDL_WINDOWEVENT_RESTORED ||
+               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+      case SDL_KEYDOWN: {
+        const int character = CharacterOf(event.key.keysym);
+        const uint8_t scan = ScanCodeOf(event.key.keysym.sym);
+        if (character >= 0) {
+          shared_.keys.PushKey(static_cast<uint8_t>(character));
+        } else if (scan != 0) {
+          const uint8_t bytes[2] = {0, scan};
+          shared_.keys.PushKey(bytes, 2);
+        }
+        return false;
+      }
+      case SDL_TEXTINPUT:
+        PushText(event.text.text);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  void PushCloseBox() {
+    const uint8_t bytes[2] = {0, 107};
+    shared_.keys.PushKey(bytes, 2);
+  }
+
+  // Typed text arrives as UTF-8; each character Windows-1252 has becomes its
+  // byte.
+  void PushText(const char* utf8) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s) {
+      char32_t code = *s;
+      int extra = 0;
+      if (code >= 0xF0) {
+        code &= 0x07;
+        extra = 3;
+      } else if (code >= 0xE0) {
+        code &= 0x0F;
+        extra = 2;
+      } else if (code >= 0xC0) {
+        code &= 0x1F;
+        extra = 1;
+      }
+      ++s;
+      for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = (code << 6) | (*s & 0x3F);
+      if (code == ' ') continue;
+      const int byte = UnicodeToCp1252(code);
+      if (byte >= 0) shared_.keys.PushKey(static_cast<uint8_t>(byte));
+    }
+  }
+
+  void Present() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const SDL_PixelFormat* format = surface->format;
+    const bool direct = format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
+                        format->Bloss == 0;
+    {
+      std::lock_guard<std::mutex> lock(shared_.pageLock);
+      const GraphPage& page = shared_.pages[shared_.shownPage];
+      for (int y = 0; y < kPageHeight && y < surface->h; ++y) {
+        auto* row =
+            static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+        for (int x = 0; x < kPageWidth && x < surface->w; ++x) {
+          uint8_t rgb[3];
+          ColourToRgb(shared_.palette, page.pixels[y][x], rgb);
+          if (direct) {
+            reinterpret_cast<Uint32*>(row)[x] = (Uint32{rgb[0]} << format->Rshift) |
+                                                (Uint32{rgb[1]} << format->Gshift) |
+                                                (Uint32{rgb[2]} << format->Bshift) | format->Amask;
+          } else {
+            const Uint32 pixel = SDL_MapRGB(format, rgb[0], rgb[1], rgb[2]);
+            std::memcpy(row + x * format->BytesPerPixel, &pixel, format->BytesPerPixel);
+          }
+        }
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  GraphShared& shared_;
+  std::string title_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> version_{0};
+  std::mutex startMutex_;
+  std::condition_variable started_;
+  int startState_ = 0;  // 0 starting, 1 shown, -1 failed
+  std::string error_;
+  SDL_Window* window_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared) {
+  return std::make_unique<ScreenPlatform>(shared);
+}

@@ -1,0 +1,345 @@
+// The window operations: the state of the window, the pages, tracing, and
+// the hand-over to the platform that shows them.
+#include "window/graph_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "window/graph_platform.h"
+#include "window/text_render.h"
+#include "window/vga_palette.h"
+
+namespace {
+
+// KeyWaiting calls that find the queue empty, in a row with no other
+// operation between them, before the off-screen platform takes the program
+// for one spinning in a wait loop.
+constexpr long kSpinWaitPolls = 1000000;
+
+struct GraphWindowState {
+  bool started = false;  // the environment has been read
+  FILE* trace = nullptr;
+  bool open = false;
+  GraphShared shared;
+  std::unique_ptr<GraphPage[]> pages;
+  std::unique_ptr<GraphPlatform> platform;
+  bool lockPages = false;
+  int drawPage = 0;
+  uint32_t drawColour = 0;
+  int fillPattern = 1;
+  uint32_t fillColour = 0;
+  TextStyle text;
+  long emptyPolls = 0;
+};
+
+GraphWindowState gw;
+
+void Start() {
+  if (gw.started) return;
+  gw.started = true;
+  const char* tracePath = std::getenv("GRAPHWINDOW_TRACE");
+  if (tracePath && *tracePath) {
+    gw.trace = std::fopen(tracePath, "w");
+    if (!gw.trace)
+      FailGraphSetup("GRAPHWINDOW_TRACE", std::string("cannot write \"") + tracePath + "\"");
+  }
+}
+
+// One trace line: the operation's name, then its arguments, then " = " and
+// the result for a query.
+class Trace {
+ public:
+  explicit Trace(const char* name) : file_(gw.trace) {
+    if (file_) std::fputs(name, file_);
+  }
+  ~Trace() {
+    if (file_) std::fputc('\n', file_);
+  }
+  Trace& operator<<(long value) {
+    if (file_) std::fprintf(file_, " %ld", value);
+    return *this;
+  }
+  Trace& Text(const char* text) {
+    if (file_) {
+      std::fputc(' ', file_);
+      std::fputs(text, file_);
+    }
+    return *this;
+  }
+  Trace& Result(long value) {
+    if (file_) std::fprintf(file_, " = %ld", value);
+    return *this;
+  }
+
+ private:
+  FILE* file_;
+};
+
+// Every operation but KeyWaiting starts here.
+void Begin() {
+  Start();
+  gw.emptyPolls = 0;
+}
+
+uint32_t Normalise(uint32_t colour) {
+  return gw.shared.palette ? colour & 0xFF : colour & 0xFFFFFF;
+}
+
+// Holds the page lock, when the platform needs it, for one drawing operation,
+// and tells the platform afterwards when the shown page was drawn on.
+class PageAccess {
+ public:
+  PageAccess() {
+    if (gw.lockPages) gw.shared.pageLock.lock();
+  }
+  ~PageAccess() {
+    if (gw.lockPages) gw.shared.pageLock.unlock();
+    if (gw.drawPage == gw.shared.shownPage) gw.platform->PageChanged();
+  }
+  GraphPage& page() { return gw.pages[gw.drawPage]; }
+};
+
+}  // namespace
+
+void ColourToRgb(bool palette, uint32_t colour, uint8_t* rgb) {
+  if (palette) {
+    const PaletteEntry& entry = kVgaPalette[colour & 0xFF];
+    rgb[0] = entry.red;
+    rgb[1] = entry.green;
+    rgb[2] = entry.blue;
+  } else {
+    rgb[0] = colour & 0xFF;
+    rgb[1] = (colour >> 8) & 0xFF;
+    rgb[2] = (colour >> 16) & 0xFF;
+  }
+}
+
+void ShownPageToRgb(const GraphShared& shared, uint8_t* rgb) {
+  const GraphPage& page = shared.pages[shared.shownPage];
+  for (int y = 0; y < kPageHeight; ++y)
+    for (int x = 0; x < kPageWidth; ++x, rgb += 3)
+      ColourToRgb(shared.palette, page.pixels[y][x], rgb);
+}
+
+void FailGraphSetup(const char* variable, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", variable, message.c_str());
+  std::exit(2);
+}
+
+void OpenGraphWindow(int driver, int mode, const char* title) {
+  Begin();
+  (Trace("OpenGraphWindow") << driver << mode).Text(title ? title : "");
+  if (gw.open) CloseGraphWindow();
+
+  const char* name = std::getenv("GRAPHWINDOW_PLATFORM");
+  const std::string platform = name ? name : "";
+  if (platform == "offscreen") {
+    gw.platform = MakeOffscreenPlatform(gw.shared);
+  } else if (platform.empty() || platform == "screen") {
+    gw.platform = MakeScreenPlatform(gw.shared);
+  } else {
+    FailGraphSetup("GRAPHWINDOW_PLATFORM",
+                   "\"" + platform + "\" is neither \"screen\" nor \"offscreen\"");
+  }
+
+  // Driver 3 is the palette mode; every other driver gives RGB colours. All
+  // modes are 800x600.
+  gw.shared.palette = driver == 3;
+  gw.pages.reset(new GraphPage[4]);
+  for (int i = 0; i < 4; ++i) PageFill(gw.pages[i], 0);
+  gw.shared.pages = gw.pages.get();
+  gw.shared.shownPage = 0;
+  gw.shared.keys.Clear();
+  gw.drawPage = 0;
+  gw.drawColour = gw.shared.palette ? NearestPaletteEntry(255, 255, 255) : 0xFFFFFF;
+  gw.fillPattern = 1;
+  gw.fillColour = gw.drawColour;
+  gw.text = TextStyle{};
+  gw.lockPages = gw.platform->LocksPages();
+  if (gw.trace) std::fflush(gw.trace);
+  if (!gw.platform->Open(title ? title : "")) {
+    std::fprintf(stderr, "graph window: the window cannot be opened\n");
+    std::exit(1);
+  }
+  gw.open = true;
+}
+
+void CloseGraphWindow() {
+  Begin();
+  Trace("CloseGraphWindow");
+  if (!gw.open) return;
+  gw.platform->Close();
+  gw.platform.reset();
+  gw.open = false;
+  gw.lockPages = false;
+  gw.shared.pages = nullptr;
+  gw.pages.reset();
+  gw.shared.keys.Clear();
+  if (gw.trace) std::fflush(gw.trace);
+}
+
+int GraphMaxX() {
+  Begin();
+  Trace("GraphMaxX").Result(kPageWidth - 1);
+  return kPageWidth - 1;
+}
+
+int GraphMaxY() {
+  Begin();
+  Trace("GraphMaxY").Result(kPageHeight - 1);
+  return kPageHeight - 1;
+}
+
+void ClearGraphWindow() {
+  Begin();
+  Trace("ClearGraphWindow");
+  if (!gw.open) return;
+  PageAccess access;
+  PageFill(access.page(), 0);
+}
+
+void SetDrawColor(uint32_t colour) {
+  Begin();
+  Trace("SetDrawColor") << colour;
+  gw.drawColour = Normalise(colour);
+}
+
+uint32_t MakeRgbColor(int red, int green, int blue) {
+  Begin();
+  auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+  const int r = clamp(red);
+  const int g = clamp(green);
+  const int b = clamp(blue);
+  const uint32_t colour = gw.shared.palette ? NearestPaletteEntry(r, g, b)
+                                            : static_cast<uint32_t>(r | (g << 8) | (b << 16));
+  (Trace("MakeRgbColor") << red << green << blue).Result(colour);
+  return colour;
+}
+
+void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
+  Begin();
+  Trace("PlotPixel") << x << y << colour;
+  if (!gw.open) return;
+  PageAccess access;
+  PagePlot(access.page(), x, y, Normalise(colour));
+}
+
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  Begin();
+  Trace("DrawLine") << x1 << y1 << x2 << y2;
+  if (!gw.open) return;
+  PageAccess access;
+  PageLine(access.page(), x1, y1, x2, y2, gw.drawColour);
+}
+
+void DrawCircle(int16_t x, int16_t y, int16_t radius) {
+  Begin();
+  Trace("DrawCircle") << x << y << radius;
+  if (!gw.open) return;
+  PageAccess access;
+  PageCircle(access.page(), x, y, radius, gw.drawColour);
+}
+
+void DrawArc(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, int16_t radius) {
+  Begin();
+  Trace("DrawArc") << x << y << startAngle << endAngle << radius;
+  if (!gw.open) return;
+  PageAccess access;
+  PageArc(access.page(), x, y, startAngle, endAngle, radius, gw.drawColour);
+}
+
+void SetFillMode(int pattern, uint32_t colour) {
+  Begin();
+  Trace("SetFillMode") << pattern << colour;
+  gw.fillPattern = pattern;
+  gw.fillColour = Normalise(colour);
+}
+
+void FillPolygon(int count, const GraphPoint* points) {
+  Begin();
+  {
+    Trace trace("FillPolygon");
+    trace << count;
+    for (int i = 0; i < count; ++i) trace << points[i].x << points[i].y;
+  }
+  if (!gw.open || count < 2) return;
+  static thread_local std::vector<PagePoint> corners;
+  corners.resize(count);
+  for (int i = 0; i < count; ++i) corners[i] = {points[i].x, points[i].y};
+  PageAccess access;
+  PageFillPolygon(access.page(), count, corners.data(), gw.fillPattern == 0 ? 0 : gw.fillColour);
+  for (int i = 0; i < count; ++i) {
+    const PagePoint& from = corners[i];
+    const PagePoint& to = corners[(i + 1) % count];
+    PageLine(access.page(), from.x, from.y, to.x, to.y, gw.drawColour);
+  }
+}
+
+void SetTextFont(int font, int direction, int size) {
+  Begin();
+  Trace("SetTextFont") << font << direction << size;
+  gw.text.font = font;
+  gw.text.direction = direction;
+  gw.text.size = size;
+}
+
+void SetTextAnchor(int horizontal, int vertical) {
+  Begin();
+  Trace("SetTextAnchor") << horizontal << vertical;
+  gw.text.horizontal = horizontal;
+  gw.text.vertical = vertical;
+}
+
+void DrawText(int16_t x, int16_t y, const char* text) {
+  Begin();
+  (Trace("DrawText") << x << y).Text(text);
+  if (!gw.open) return;
+  PageAccess access;
+  PageText(access.page(), x, y, text, gw.text, gw.drawColour);
+}
+
+void SetDrawPage(int page) {
+  Begin();
+  Trace("SetDrawPage") << page;
+  if (page >= 0 && page < 4) gw.drawPage = page;
+}
+
+void SetShownPage(int page) {
+  Begin();
+  Trace("SetShownPage") << page;
+  if (!gw.open || page < 0 || page >= 4) return;
+  {
+    std::lock_guard<std::mutex> lock(gw.shared.pageLock);
+    gw.shared.shownPage = page;
+  }
+  gw.platform->PageChanged();
+}
+
+bool KeyWaiting() {
+  Start();
+  bool waiting = gw.open && !gw.shared.keys.Empty();
+  if (gw.open && !waiting && ++gw.emptyPolls >= kSpinWaitPolls) {
+    gw.emptyPolls = 0;
+    if (gw.trace) std::fflush(gw.trace);
+    gw.platform->SpinWaitPoint();
+    waiting = !gw.shared.keys.Empty();
+  }
+  Trace("KeyWaiting").Result(waiting);
+  return waiting;
+}
+
+uint8_t ReadKeyCode() {
+  Begin();
+  uint8_t code = 0;
+  if (gw.open) {
+    while (!gw.shared.keys.TryPop(&code)) {
+      if (gw.trace) std::fflush(gw.trace);
+      gw.platform->WaitForKey();
+    }
+  }
+  Trace("ReadKeyCode").Result(code);
+  return code;
+}

@@ -1,0 +1,80 @@
+// The graphics window of the console viewers.
+//
+// One window per process: an 800x600 client area with four pages kept in
+// memory, a drawing page and a shown page, 2D drawing clipped to the window,
+// TrueType text and a queue of key bytes. Coordinates are 16-bit, origin top
+// left, y down.
+//
+// Driver 9 gives colours as RGB values with red in the low byte; driver 3
+// gives 8-bit colours that index a 256-entry palette preset to the standard
+// VGA palette. Every program opens mode 6 (800x600).
+//
+// Two platforms, chosen when the window opens:
+//  - on screen (default): a desktop window served by a thread of its own,
+//    which repaints, answers the close box and fills the key queue while the
+//    program draws or waits;
+//  - off screen (GRAPHWINDOW_PLATFORM=offscreen): the pages live in memory,
+//    keys come from the script in GRAPHWINDOW_KEYS, and the shown page is
+//    written as a PNG at every wait point when GRAPHWINDOW_SNAPSHOTS names a
+//    folder.
+// GRAPHWINDOW_TRACE=FILE writes one line per operation on either platform.
+//
+// Nothing here reports a failure to the caller. A window that cannot be
+// opened ends the process with a message and status 1.
+#pragma once
+
+#include <cstdint>
+
+struct GraphPoint {
+  int32_t x;
+  int32_t y;
+};
+
+void OpenGraphWindow(int driver, int mode, const char* title);
+void CloseGraphWindow();
+
+int GraphMaxX();
+int GraphMaxY();
+
+// Fills the drawing page with the background (black).
+void ClearGraphWindow();
+
+void SetDrawColor(uint32_t colour);
+uint32_t MakeRgbColor(int red, int green, int blue);
+
+void PlotPixel(int16_t x, int16_t y, uint32_t colour);
+// Both end points are drawn.
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void DrawCircle(int16_t x, int16_t y, int16_t radius);
+// Counter-clockwise from startAngle to endAngle, in degrees; 0 points right,
+// 90 up.
+void DrawArc(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, int16_t radius);
+
+// Pattern 1 fills solid in the colour; pattern 0 fills with the background.
+void SetFillMode(int pattern, uint32_t colour);
+// Filled and outlined in the drawing colour; fewer than two points draw
+// nothing.
+void FillPolygon(int count, const GraphPoint* points);
+
+// Font 0 is "Courier New", font 3 "Arial". Direction 0 reads left to right,
+// 90 reads upwards. A size under 6 means size x 8 pixels, otherwise pixels:
+// the height of the character cell (ascent plus descent).
+void SetTextFont(int font, int direction, int size);
+// Horizontal: 0 left, 1 centre, 2 right. Vertical: 0 top, 1 bottom,
+// 2 baseline. The anchor is the point of the text placed at DrawText's x, y.
+void SetTextAnchor(int horizontal, int vertical);
+// Single-byte text; bytes above 127 are Windows-1252 characters. Drawn in the
+// drawing colour on a transparent background.
+void DrawText(int16_t x, int16_t y, const char* text);
+
+// Pages 0-3. Drawing goes to the drawing page, the window shows the shown
+// page; other values are ignored.
+void SetDrawPage(int page);
+void SetShownPage(int page);
+
+// Whether a key byte is queued.
+bool KeyWaiting();
+// The next key byte, waiting while there is none; 0 at once without a window.
+// An ordinary key gives its character code, a key without one gives 0 and
+// then its PC scan code. The close box gives 0, 107.
+uint8_t ReadKeyCode();

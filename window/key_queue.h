@@ -1,0 +1,34 @@
+// The key queue: at most 31 bytes, filled by the window platform and read by
+// the program, possibly from two threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class KeyQueue {
+ public:
+  static constexpr int kCapacity = 31;
+
+  // Queues the bytes of one key (one byte, or 0 and a scan code) together.
+  // When the queue is full the oldest key makes room: its byte, and its scan
+  // code too when that byte is a 0 with a byte behind it.
+  void PushKey(const uint8_t* bytes, int count);
+  void PushKey(uint8_t byte) { PushKey(&byte, 1); }
+
+  bool Empty();
+  // Takes the next byte if there is one.
+  bool TryPop(uint8_t* byte);
+  // Waits until a byte is queued.
+  void WaitNotEmpty();
+  void Clear();
+
+ private:
+  void DropOldestLocked();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  uint8_t bytes_[kCapacity] = {};
+  int head_ = 0;
+  int count_ = 0;
+};

@@ -1,0 +1,176 @@
+// The window operations on the off-screen platform, as a program sees them.
+// Each case runs in a child process of its own, since the environment is
+// read once per process and a used-up key script ends the process.
+#include "window/graph_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "window/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GraphWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    folder_ = fs::temp_directory_path() /
+              ("graph_window_test_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
+    setenv("GRAPHWINDOW_TRACE", (folder_ / "trace.txt").c_str(), 1);
+    setenv("GRAPHWINDOW_SNAPSHOTS", (folder_ / "shots").c_str(), 1);
+    unsetenv("GRAPHWINDOW_KEYS");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Trace() const {
+    std::ifstream in(folder_ / "trace.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The colour of a pixel of snapshot n as 0xRRGGBB.
+  uint32_t SnapshotPixel(int n, int x, int y) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.png", n);
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    EXPECT_TRUE(ReadPngFile((folder_ / "shots" / name).c_str(), &rgb, &width, &height)) << name;
+    if (width != 800 || height != 600) return 0xFFFFFFFF;
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+
+  bool SnapshotExists(int n) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.png", n);
+    return fs::exists(folder_ / "shots" / name);
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(GraphWindowTest, TraceWritesEveryOperationWithItsArguments) {
+  setenv("GRAPHWINDOW_KEYS", "65", 1);
+  auto program = [&] {
+    OpenGraphWindow(3, 6, "MD2 VIEWER");
+    GraphMaxX();
+    SetDrawColor(MakeRgbColor(255, 128, 128));
+    DrawLine(-1, 2, 300, -32768);
+    const GraphPoint points[3] = {{1, 2}, {-70000, 4}, {5, 2147483647}};
+    SetFillMode(1, 14);
+    FillPolygon(3, points);
+    SetTextFont(3, 90, 2);
+    DrawText(5, 6, "a b\xE9");
+    KeyWaiting();
+    ReadKeyCode();
+    CloseGraphWindow();
+    std::exit(0);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Trace(),
+            "OpenGraphWindow 3 6 MD2 VIEWER\n"
+            "GraphMaxX = 799\n"
+            "MakeRgbColor 255 128 128 = 64\n"
+            "SetDrawColor 64\n"
+            "DrawLine -1 2 300 -32768\n"
+            "SetFillMode 1 14\n"
+            "FillPolygon 3 1 2 -70000 4 5 2147483647\n"
+            "SetTextFont 3 90 2\n"
+            "DrawText 5 6 a b\xE9\n"
+            "KeyWaiting = 0\n"
+            "ReadKeyCode = 65\n"
+            "CloseGraphWindow\n");
+}
+
+TEST_F(GraphWindowTest, AUsedUpScriptWritesTheLastSnapshotAndEndsWithStatusThree) {
+  setenv("GRAPHWINDOW_KEYS", "-,13", 1);
+  auto program = [&] {
+    OpenGraphWindow(9, 6, "T");
+    PlotPixel(10, 20, MakeRgbColor(255, 128, 128));
+    if (ReadKeyCode() != 13) std::exit(1);
+    PlotPixel(11, 20, MakeRgbColor(1, 2, 3));
+    ReadKeyCode();
+    std::exit(0);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(3), "");
+  // Wait points 1 and 2 hand out "-" and 13; the third finds nothing left.
+  EXPECT_TRUE(SnapshotExists(1) && SnapshotExists(2) && SnapshotExists(3));
+  EXPECT_FALSE(SnapshotExists(4));
+  EXPECT_EQ(SnapshotPixel(2, 10, 20), 0xFF8080u);
+  EXPECT_EQ(SnapshotPixel(2, 11, 20), 0x000000u);
+  EXPECT_EQ(SnapshotPixel(3, 11, 20), 0x010203u);
+  EXPECT_NE(Trace().find("ReadKeyCode = 13\n"), std::string::npos);
+}
+
+TEST_F(GraphWindowTest, SnapshotsShowTheShownPageThroughThePalette) {
+  setenv("GRAPHWINDOW_KEYS", "1,2", 1);
+  auto program = [&] {
+    OpenGraphWindow(3, 6, "T");
+    SetDrawPage(1);
+    SetDrawColor(MakeRgbColor(255, 255, 0));
+    DrawLine(0, 0, 799, 0);
+    ReadKeyCode();  // page 0 is shown: black
+    SetShownPage(1);
+    ReadKeyCode();  // page 1: the yellow line
+    SetDrawPage(1);
+    ClearGraphWindow();
+    ReadKeyCode();
+    std::exit(0);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(SnapshotPixel(1, 400, 0), 0x000000u);
+  EXPECT_EQ(SnapshotPixel(2, 400, 0), 0xFFFF00u);
+  EXPECT_EQ(SnapshotPixel(3, 400, 0), 0x000000u);
+}
+
+TEST_F(GraphWindowTest, ASpinningWaitLoopIsAWaitPointAtTheMillionthEmptyPoll) {
+  setenv("GRAPHWINDOW_KEYS", "27", 1);
+  unsetenv("GRAPHWINDOW_TRACE");
+  auto program = [&] {
+    OpenGraphWindow(9, 6, "T");
+    long polls = 0;
+    // Another operation in between starts the count again.
+    for (int i = 0; i < 500000; ++i) KeyWaiting();
+    GraphMaxX();
+    while (!KeyWaiting()) ++polls;
+    std::exit(polls == 999999 && ReadKeyCode() == 27 ? 0 : 1);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GraphWindowTest, BadSettingsEndWithStatusTwoAndNameTheVariable) {
+  setenv("GRAPHWINDOW_KEYS", "13,300", 1);
+  EXPECT_EXIT(OpenGraphWindow(9, 6, "T"), ::testing::ExitedWithCode(2),
+              "GRAPHWINDOW_KEYS: entry 2 \"300\"");
+  setenv("GRAPHWINDOW_KEYS", "13", 1);
+  setenv("GRAPHWINDOW_PLATFORM", "paper", 1);
+  EXPECT_EXIT(OpenGraphWindow(9, 6, "T"), ::testing::ExitedWithCode(2), "GRAPHWINDOW_PLATFORM");
+  setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
+  setenv("GRAPHWINDOW_SNAPSHOTS", (folder_ / "trace.txt").c_str(), 1);
+  std::ofstream(folder_ / "trace.txt") << "a file";
+  EXPECT_EXIT(OpenGraphWindow(9, 6, "T"), ::testing::ExitedWithCode(2), "GRAPHWINDOW_SNAPSHOTS");
+}
+
+TEST_F(GraphWindowTest, WithoutAWindowKeysReadZeroAtOnce) {
+  auto program = [&] {
+    const bool before = ReadKeyCode() == 0 && !KeyWaiting();
+    OpenGraphWindow(9, 6, "T");
+    CloseGraphWindow();
+    std::exit(before && ReadKeyCode() == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
