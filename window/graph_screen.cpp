@@ -117,6 +117,12 @@ class ScreenPlatform : public GraphPlatform {
   void Close() override {
     if (!thread_.joinable()) return;
     stop_ = true;
+    // When the display goes away, Xlib ends the process from the window
+    // thread itself, and the exit handlers end up here on that thread.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+      return;
+    }
     thread_.join();
   }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "window/cp1252.h"
 
@@ -22,25 +23,36 @@ struct LoadedFont {
 FT_Library library = nullptr;
 LoadedFont fonts[2];  // 0: "Courier New", 1: "Arial"
 
-FT_Face OpenFamily(const char* family) {
-  if (!FcInit()) return nullptr;
+// The file of a font family as fontconfig answers the name, with the face
+// index inside it; empty when nothing answers.
+std::string FindFamily(const char* family, int* index) {
+  std::string path;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  if (!pattern) return nullptr;
+  if (!pattern) return path;
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
-  FT_Face face = nullptr;
   FcChar8* file = nullptr;
-  int index = 0;
   if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (!library && FT_Init_FreeType(&library) != 0) library = nullptr;
-    if (library && FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)
-      face = nullptr;
+    path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(match, FC_INDEX, 0, index);
   }
   if (match) FcPatternDestroy(match);
+  return path;
+}
+
+FT_Face OpenFamily(const char* family) {
+  // fontconfig is needed for this look-up only; FcFini gives back what it
+  // holds, so a run under a leak checker stays clean.
+  int index = 0;
+  const std::string path = FcInit() ? FindFamily(family, &index) : std::string();
+  FcFini();
+  FT_Face face = nullptr;
+  if (!path.empty() && !library && FT_Init_FreeType(&library) != 0) library = nullptr;
+  if (!path.empty() && library && FT_New_Face(library, path.c_str(), index, &face) != 0)
+    face = nullptr;
   if (!face)
     std::fprintf(stderr, "graph window: no font answers \"%s\"; text is not drawn\n", family);
   return face;

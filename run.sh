@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the missing Debian packages, builds, and starts one viewer on the
+# bundled samples:  ./run.sh md2-wire
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+programs="md2-wire"
+
+program=${1:-}
+if [[ " $programs " != *" $program "* ]]; then
+  echo "usage: ./run.sh PROGRAM, where PROGRAM is one of: $programs" >&2
+  exit 2
+fi
+
+"$top/scripts/install-deps.sh"
+cd "$top"
+cmake --preset release >/dev/null
+cmake --build --preset release
+
+# The viewers open their fixed files ("faerie.md2", ...) in the current folder.
+cd "$top/samples"
+exec "$top/build/release/bin/$program"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the missing Debian packages, builds, and runs every test: once in
+# the release build and once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+
+"$top/scripts/install-deps.sh"
+cd "$top"
+for preset in release sanitize; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
