@@ -263,9 +263,9 @@ void FillPolygon(int count, const GraphPoint* points) {
   {
     Trace trace("FillPolygon");
     trace << count;
-    for (int i = 0; i < count; ++i) trace << points[i].x << points[i].y;
+    for (int i = 0; points && i < count; ++i) trace << points[i].x << points[i].y;
   }
-  if (!gw.open || count < 2) return;
+  if (!gw.open || count < 2 || !points) return;
   static thread_local std::vector<PagePoint> corners;
   corners.resize(count);
   for (int i = 0; i < count; ++i) corners[i] = {points[i].x, points[i].y};
@@ -295,6 +295,7 @@ void SetTextAnchor(int horizontal, int vertical) {
 
 void DrawText(int16_t x, int16_t y, const char* text) {
   Begin();
+  if (!text) text = "";
   (Trace("DrawText") << x << y).Text(text);
   if (!gw.open) return;
   PageAccess access;
