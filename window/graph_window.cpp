@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "window/graph_inspect.h"
 #include "window/graph_platform.h"
 #include "window/text_render.h"
 #include "window/vga_palette.h"
@@ -343,4 +344,10 @@ uint8_t ReadKeyCode() {
   }
   Trace("ReadKeyCode").Result(code);
   return code;
+}
+
+uint32_t GraphPagePixel(int page, int x, int y) {
+  if (!gw.open || page < 0 || page >= 4 || x < 0 || x >= kPageWidth || y < 0 || y >= kPageHeight)
+    return 0;
+  return gw.pages[page].pixels[y][x];
 }

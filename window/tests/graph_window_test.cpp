@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "window/graph_inspect.h"
 #include "window/png_file.h"
 
 namespace {
@@ -161,6 +162,20 @@ TEST_F(GraphWindowTest, BadSettingsEndWithStatusTwoAndNameTheVariable) {
   setenv("GRAPHWINDOW_SNAPSHOTS", (folder_ / "trace.txt").c_str(), 1);
   std::ofstream(folder_ / "trace.txt") << "a file";
   EXPECT_EXIT(OpenGraphWindow(9, 6, "T"), ::testing::ExitedWithCode(2), "GRAPHWINDOW_SNAPSHOTS");
+}
+
+TEST_F(GraphWindowTest, PagesCanBeReadBack) {
+  unsetenv("GRAPHWINDOW_TRACE");
+  auto program = [&] {
+    OpenGraphWindow(9, 6, "T");
+    SetDrawPage(2);
+    PlotPixel(799, 599, MakeRgbColor(1, 2, 3));
+    const bool ok = GraphPagePixel(2, 799, 599) == 0x030201 && GraphPagePixel(0, 799, 599) == 0 &&
+                    GraphPagePixel(2, 800, 0) == 0 && GraphPagePixel(4, 0, 0) == 0;
+    CloseGraphWindow();
+    std::exit(ok && GraphPagePixel(2, 799, 599) == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GraphWindowTest, WithoutAWindowKeysReadZeroAtOnce) {
