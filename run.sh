@@ -3,7 +3,7 @@
 # bundled samples:  ./run.sh md2-wire
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-programs="md2-wire"
+programs="md2-wire jpeg-open jpeg-browse"
 
 program=${1:-}
 if [[ " $programs " != *" $program "* ]]; then
@@ -16,6 +16,10 @@ cd "$top"
 cmake --preset release >/dev/null
 cmake --build --preset release
 
-# The viewers open their fixed files ("faerie.md2", ...) in the current folder.
-cd "$top/samples"
+# The viewers open their fixed files ("faerie.md2", ...) in the current folder;
+# the file dialog starts in the current folder too.
+case "$program" in
+  jpeg-open) cd "$top/samples/pictures" ;;
+  *) cd "$top/samples" ;;
+esac
 exec "$top/build/release/bin/$program"

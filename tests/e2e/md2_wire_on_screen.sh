@@ -20,41 +20,31 @@ GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_SNAPSHOTS="$x_work/off" \
 
 GRAPHWINDOW_TRACE="$x_work/trace.txt" x_start "$program"
 viewer=${x_programs[-1]}
-window=$(xdotool search --sync --name '^MD2 VIEWER$' | head -n 1)
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+window=$(x_find_window '^MD2 VIEWER$') || { echo "no window"; exit 1; }
+x_give_focus "$window"
 
 x_expect_window "$window" "$x_work/off/0001.png" "$screen_check"
-xdotool key --window "$window" Return
+xdotool key Return
 x_expect_window "$window" "$x_work/off/0002.png" "$screen_check"
-xdotool key --window "$window" Up
+xdotool key Up
 x_expect_window "$window" "$x_work/off/0004.png" "$screen_check"
-xdotool key --window "$window" space
+xdotool key space
 x_expect_window "$window" "$x_work/off/0005.png" "$screen_check"
-xdotool key --window "$window" Right
+xdotool key Right
 x_expect_window "$window" "$x_work/off/0007.png" "$screen_check"
 
 # Hidden and shown again, the window paints itself without the program.
 xdotool windowminimize --sync "$window"
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+x_give_focus "$window"
 x_expect_window "$window" "$x_work/off/0007.png" "$screen_check"
 
 wmctrl -c 'MD2 VIEWER'
+x_give_focus "$window"
 x_expect_window "$window" "$x_work/off/0009.png" "$screen_check"
 grep -q -P -z 'ReadKeyCode = 0\nReadKeyCode = 107\n' "$x_work/trace.txt" ||
   { echo "the close box did not queue 0, 107"; exit 1; }
 xdotool search --name '^MD2 VIEWER$' >/dev/null || { echo "the close box closed the window"; exit 1; }
 
-# The window is gone before xdotool sends the key's release, which it then
-# reports as an error.
-xdotool key --window "$window" Escape 2>/dev/null || true
-for _ in $(seq 50); do
-  kill -0 "$viewer" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$viewer" 2>/dev/null; then
-  echo "Esc did not end md2-wire"
-  kill "$viewer"
-  exit 1
-fi
-wait "$viewer"
+xdotool key Escape
+x_expect_exit "$viewer" "Esc did not end md2-wire"
 echo "md2-wire on screen: as off screen"

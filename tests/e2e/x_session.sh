@@ -43,3 +43,45 @@ x_expect_window() {
   "$3" same "$shot" "$2" || true
   return 1
 }
+
+# The first visible window with the title, looked for again and again for up
+# to 20 seconds: xdotool's search gives up when a window vanishes under it,
+# and toolkits make and drop small windows all the time.
+x_find_window() {
+  local found
+  for _ in $(seq 200); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Gives a window the keyboard focus and waits until it has it: Qt drops keys
+# that come before it knows it has the focus; the X server tells it in order,
+# so keys sent once the focus is there arrive after. Send keys without
+# --window afterwards: a key release sent to a window that has closed is
+# lost and leaves the key held down.
+x_give_focus() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    xdotool windowactivate "$1" >/dev/null 2>&1 || true
+    sleep 0.1
+  done
+  echo "window $1 does not get the focus"
+  return 1
+}
+
+# Waits up to 10 seconds for a program started with x_start to end, and fails
+# with the message when it does not; returns the program's exit status.
+x_expect_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    echo "$2"
+    return 1
+  fi
+  wait "$1"
+}

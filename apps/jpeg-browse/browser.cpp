@@ -1,0 +1,150 @@
+#include "apps/jpeg-browse/browser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "apps/jpeg-browse/directory_search.h"
+#include "common/key_code.h"
+#include "window/graph_window.h"
+
+std::string browseDirectory = "\\";
+int32_t listSkip = 0;
+
+namespace {
+
+constexpr int kRows = 20;
+const std::string kDirectoryInfo = "<DIR>";
+
+}  // namespace
+
+std::string ListingRow(const std::string& name, const std::string& info) {
+  const size_t width = 19;
+  if (name.size() + info.size() > width) {
+    const size_t keep = info.size() < width - 1 ? width - 1 - info.size() : 0;
+    return name.substr(0, keep) + " " + info;
+  }
+  return name + std::string(width - name.size() - info.size(), ' ') + info;
+}
+
+std::string ConsoleRow(const std::string& row) {
+  std::string safe = row;
+  for (char& c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return safe;
+}
+
+bool IsJpegName(const std::string& name) {
+  const size_t dot = name.find('.');
+  std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == "JPG" || extension == "JPE";
+}
+
+void BrowseForJpeg(std::string& name) {
+  const uint32_t white = MakeRgbColor(255, 255, 255);
+  const uint32_t yellow = MakeRgbColor(255, 255, 0);
+  const uint32_t lightRed = MakeRgbColor(255, 128, 128);
+  std::string entryNames[kRows + 1];
+  std::string entryInfos[kRows + 1];
+  int32_t listedCount = 0;
+  int32_t lastListed = 0;
+  int32_t cursorRow = 1;
+
+  SetTextFont(3, 0, 2);
+  SetTextAnchor(0, 1);
+  ClearGraphWindow();
+  bool refresh = true;
+  bool chosen = false;
+  // A picked file's name is still on the folder; take it off.
+  browseDirectory.erase(browseDirectory.rfind('\\') + 1);
+
+  uint8_t key = 0;
+  do {
+    if (refresh) {
+      for (int i = 1; i <= kRows; ++i) entryNames[i] = entryInfos[i] = "";
+      listedCount = 0;
+      DirectorySearch search;
+      int status = FindFirstEntry((browseDirectory + "*.*").substr(0, 255), search);
+      for (int32_t skipped = 0; status == 0 && skipped < listSkip; ++skipped)
+        status = FindNextEntry(search);
+      while (status == 0 && listedCount < kRows) {
+        ++listedCount;
+        entryNames[listedCount] = search.name;
+        entryInfos[listedCount] = search.directory ? kDirectoryInfo : std::to_string(search.size);
+        status = FindNextEntry(search);
+      }
+      CloseSearch(search);
+      lastListed = listSkip + listedCount - 1;
+      cursorRow = 1;
+    }
+    const int32_t rowsShown = listedCount == 0 ? 1 : listedCount;
+
+    ClearGraphWindow();
+    for (int i = 1; i <= listedCount; ++i) {
+      SetDrawColor(i == cursorRow ? lightRed : white);
+      const std::string row = ListingRow(entryNames[i], entryInfos[i]);
+      std::fputs(ConsoleRow(row).c_str(), stdout);
+      DrawText(32, static_cast<int16_t>(16 * (i + 1)), row.c_str());
+    }
+    std::fflush(stdout);
+    SetDrawColor(yellow);
+    DrawText(16, 368, entryNames[cursorRow].c_str());
+
+    refresh = false;
+    key = ReadKey();
+    switch (key) {
+      case key::kUp:
+        if (cursorRow > 1) {
+          --cursorRow;
+        } else {
+          refresh = true;
+          listSkip = std::max(listSkip - 1, 0);
+        }
+        break;
+      case key::kDown:
+        if (cursorRow < rowsShown) {
+          if (cursorRow < listedCount) ++cursorRow;
+        } else {
+          refresh = true;
+          listSkip = lastListed;
+        }
+        break;
+      case key::kLeft:
+        refresh = true;
+        listSkip = std::max(listSkip - 19, 0);
+        break;
+      case key::kRight:
+        refresh = true;
+        listSkip = lastListed;
+        break;
+      case key::kEnter: {
+        refresh = true;
+        browseDirectory.pop_back();
+        const std::string& entry = entryNames[cursorRow];
+        if (entryInfos[cursorRow] == kDirectoryInfo) {
+          listSkip = 0;
+          if (entry == ".." || entry == ".") {
+            // Both lead to the parent; the root stays the root.
+            const size_t cut = browseDirectory.rfind('\\');
+            if (cut != std::string::npos) browseDirectory.erase(cut);
+          } else {
+            browseDirectory += "\\" + entry;
+          }
+          browseDirectory += "\\";
+        } else if (IsJpegName(entry)) {
+          browseDirectory += "\\" + entry;
+          name = browseDirectory;
+          chosen = true;
+        } else {
+          browseDirectory += "\\";
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  } while (key != key::kEsc && !chosen);
+}

@@ -1,0 +1,163 @@
+// jpeg-browse as a user runs it, off screen: the listing starts at the root
+// of the file system, so each run first walks down to a folder made for it,
+// with keys worked out from the order in which the file system lists every
+// folder on the way.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  while (const dirent* entry = dir ? readdir(dir) : nullptr) names.push_back(entry->d_name);
+  if (dir) closedir(dir);
+  return names;
+}
+
+// The listing's row for an entry of a folder: name, spaces, "<DIR>" or size.
+std::string Row(const fs::path& folder, const std::string& name) {
+  struct stat info;
+  stat((folder / name).c_str(), &info);
+  const std::string kind = S_ISDIR(info.st_mode) ? "<DIR>" : std::to_string(info.st_size);
+  return name + std::string(19 - name.size() - kind.size(), ' ') + kind;
+}
+
+// Keys that walk from the root listing into the folder: on each level Right
+// pages by 19 entries, Down moves the cursor, Enter opens the entry.
+std::string KeysTo(const fs::path& folder) {
+  std::string keys;
+  fs::path at = "/";
+  for (const fs::path& part : folder.relative_path()) {
+    const std::vector<std::string> names = Listing(at);
+    size_t index = 0;
+    while (index < names.size() && names[index] != part.string()) ++index;
+    EXPECT_LT(index, names.size()) << part;
+    for (size_t i = 0; i < index / 19; ++i) keys += "77,";
+    for (size_t i = 0; i < index % 19; ++i) keys += "80,";
+    keys += "13,";
+    at /= part;
+  }
+  return keys;
+}
+
+struct Screen {
+  std::vector<std::string> rows;  // the texts drawn at x = 32
+  std::string cursorName;         // the yellow line at the bottom
+};
+
+class JpegBrowseRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        fs::path(RUNS_FOLDER) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "out");
+  }
+
+  // Runs jpeg-browse with the keys; collects the listing as it stood at each
+  // key read, and the console output.
+  int Run(const std::string& keys) {
+    const fs::path out = folder_ / "out";
+    const int status = RunProgram(JPEG_BROWSE, folder_,
+                                  {{"GRAPHWINDOW_PLATFORM", "offscreen"},
+                                   {"GRAPHWINDOW_KEYS", keys},
+                                   {"GRAPHWINDOW_TRACE", out / "trace.txt"}},
+                                  20, "", out / "console.txt");
+    std::ifstream trace(out / "trace.txt");
+    screens_.clear();
+    Screen screen;
+    std::string line;
+    bool afterRead = false;
+    while (std::getline(trace, line)) {
+      if (line == "ClearGraphWindow") screen = Screen{};
+      if (line.rfind("DrawText 32 ", 0) == 0)
+        screen.rows.push_back(line.substr(line.find(' ', 12) + 1));
+      if (line.rfind("DrawText 16 368", 0) == 0)
+        screen.cursorName = line.substr(std::min(line.size(), size_t{16}));
+      const bool read = line.rfind("ReadKeyCode", 0) == 0;
+      if (read && !afterRead && !screen.rows.empty()) screens_.push_back(screen);
+      afterRead = read;
+    }
+    std::ifstream console(out / "console.txt");
+    std::stringstream text;
+    text << console.rdbuf();
+    console_ = text.str();
+    return status;
+  }
+
+  fs::path folder_;
+  std::vector<Screen> screens_;
+  std::string console_;
+};
+
+TEST_F(JpegBrowseRun, StartsAtTheRootAndEscLeavesThroughAnEmptyPicture) {
+  // Esc in the listing, Esc in the picture's wait loop, Esc in the main loop.
+  EXPECT_EQ(Run("27,27,27"), 0);
+  ASSERT_EQ(screens_.size(), 1u);
+  const std::vector<std::string> root = Listing("/");
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(screens_[0].rows[0], Row("/", root[0]));
+  EXPECT_EQ(screens_[0].rows.size(), std::min<size_t>(root.size(), 20));
+  EXPECT_EQ(screens_[0].cursorName, root[0]);
+}
+
+TEST_F(JpegBrowseRun, ScrollsAFolderOfFortyFiveEntries) {
+  const fs::path many = folder_ / "many";
+  fs::create_directories(many);
+  for (int i = 0; i < 43; ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    std::ofstream(many / name) << std::string(i, 'x');
+  }
+  const std::vector<std::string> names = Listing(many);
+  ASSERT_EQ(names.size(), 45u);
+  auto rows = [&](size_t from, size_t to) {
+    std::vector<std::string> expected;
+    for (size_t i = from; i <= to; ++i) expected.push_back(Row(many, names[i]));
+    return expected;
+  };
+
+  // Down to row 20, Down once more, Right, Left, Up on row 1, then out.
+  EXPECT_EQ(Run(KeysTo(many) + "80*19,80,77,75,72,27,27,27"), 0);
+  // One screen for each of the 24 keys read in the folder.
+  ASSERT_GE(screens_.size(), 24u);
+  const size_t first = screens_.size() - 24;
+  EXPECT_EQ(screens_[first].rows, rows(0, 19));
+  EXPECT_EQ(screens_[first + 19].cursorName, names[19]) << "the cursor is on row 20";
+  // Down on row 20: entries 19-38, the one from row 20 now on row 1.
+  EXPECT_EQ(screens_[first + 20].rows, rows(19, 38));
+  EXPECT_EQ(screens_[first + 20].cursorName, names[19]);
+  // Right: the last listed entry first, 38-44.
+  EXPECT_EQ(screens_[first + 21].rows, rows(38, 44));
+  // Left: 19 back, 19-38.
+  EXPECT_EQ(screens_[first + 22].rows, rows(19, 38));
+  // Up on row 1 scrolls back by one entry.
+  EXPECT_EQ(screens_[first + 23].rows, rows(18, 37));
+}
+
+TEST_F(JpegBrowseRun, TheConsoleGetsEveryRowWithControlBytesHidden) {
+  const fs::path odd = folder_ / "odd";
+  fs::create_directories(odd);
+  std::ofstream(odd / "\x1b[31mred") << "";
+  EXPECT_EQ(Run(KeysTo(odd) + "27,27,27"), 0);
+  EXPECT_NE(console_.find("?[31mred          0"), std::string::npos);
+  EXPECT_EQ(console_.find('\x1b'), std::string::npos);
+  // The window draws the name's bytes as they are.
+  bool drawn = false;
+  for (const std::string& row : screens_.back().rows) drawn |= row == "\x1b[31mred          0";
+  EXPECT_TRUE(drawn);
+}
+
+}  // namespace

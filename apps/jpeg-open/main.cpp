@@ -1,0 +1,51 @@
+// jpeg-open: asks for a JPEG file with the open-file dialog and shows it
+// fitted to the window. Space flips between the picture and its comment,
+// Enter asks for the next file, Esc ends the program.
+#include <cstdint>
+
+#include "common/file_dialog.h"
+#include "common/key_code.h"
+#include "jpeg/jpeg_decoder.h"
+#include "window/graph_window.h"
+
+namespace {
+
+char fileNameBuffer[260];
+uint8_t lastKey = 0;
+
+void ChooseJpegFile(char (&buffer)[260]) {
+  static const FileDialogFilter filters[] = {{"JPG files (*.JPG)", "*.jpg"},
+                                             {"All files (*.*)", "*.*"}};
+  ChooseFileWithDialog(buffer, filters, 2, "JPG");
+}
+
+}  // namespace
+
+int main() {
+  StartFileDialogs();
+  jpegProgramChoices.keepCommentBytes = false;
+  jpegProgramChoices.pictureWaitLoop = nullptr;
+
+  OpenGraphWindow(9, 6, "AFISARE JPEG");
+  do {
+    currentPage = 0;
+    SetDrawPage(0);
+    SetShownPage(0);
+    ChooseJpegFile(fileNameBuffer);
+    ClearGraphWindow();
+    DrawJpegFile(fileNameBuffer);
+    // Polls without pausing; a key pressed during decoding stopped it and is
+    // read here first.
+    do {
+      lastKey = 0;
+      if (KeyWaiting()) lastKey = ReadKey();
+      if (lastKey == key::kSpace) {
+        currentPage = static_cast<int16_t>(1 - currentPage);
+        SetDrawPage(currentPage);
+        SetShownPage(currentPage);
+      }
+    } while (lastKey != key::kEnter && lastKey != key::kEsc);
+  } while (lastKey != key::kEsc);
+  CloseGraphWindow();
+  return 0;
+}

@@ -1,0 +1,252 @@
+// Whole files without a trace: the sample pictures against libjpeg-turbo's
+// decode of the same files, keys pressed while a file is drawn, and damaged
+// files.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_internal.h"
+#include "jpeg/tests/jpeg_test_file.h"
+#include "jpeg/tests/jpeg_test_state.h"
+#include "window/graph_inspect.h"
+#include "window/graph_window.h"
+
+namespace {
+
+class JpegFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
+    unsetenv("GRAPHWINDOW_KEYS");
+    currentPage = 0;
+    jpegProgramChoices = {};
+    jpegPlainPaths = false;
+    OpenGraphWindow(9, 6, "T");
+  }
+  void TearDown() override {
+    CloseGraphWindow();
+    jpegPlainPaths = false;
+  }
+};
+
+// --- Against libjpeg-turbo ---------------------------------------------------------------
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// Chroma is repeated, not interpolated, as this decoder does; the accurate
+// integer transform.
+Picture DecodeWithLibjpeg(const std::string& path) {
+  Picture picture;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return picture;
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.do_fancy_upsampling = FALSE;
+  info.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&info);
+  picture.width = static_cast<int>(info.output_width);
+  picture.height = static_cast<int>(info.output_height);
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row =
+        picture.rgb.data() + static_cast<size_t>(info.output_scanline) * picture.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  fclose(file);
+  return picture;
+}
+
+// The picture pixel that ends up on each window pixel: the last one plotted
+// there, following the decoder's order (MCU after MCU, rows and columns of an
+// MCU from the last back) and its placement in extended precision. -1 where
+// no pixel lands.
+std::vector<int> LastPlotted(int width, int height, int mcuWidth, int mcuHeight) {
+  const long double maxX = 799, maxY = 599;
+  const long double sx = width > maxX ? maxX / width : 1.0L;
+  const long double sy = height > maxY ? maxY / height : 1.0L;
+  const double scale = static_cast<double>(std::min(sx, sy));
+  const double offsetX = static_cast<double>((maxX - width * static_cast<long double>(scale)) / 2);
+  const double offsetY = static_cast<double>((maxY - height * static_cast<long double>(scale)) / 2);
+  std::vector<int> source(800 * 600, -1);
+  for (int mcuY = 0; mcuY < height; mcuY += mcuHeight)
+    for (int mcuX = 0; mcuX < width; mcuX += mcuWidth)
+      for (int y = std::min(mcuY + mcuHeight, height) - 1; y >= mcuY; --y)
+        for (int x = std::min(mcuX + mcuWidth, width) - 1; x >= mcuX; --x) {
+          const auto wx = static_cast<int>(static_cast<long double>(x) * scale + offsetX);
+          const auto wy = static_cast<int>(static_cast<long double>(y) * scale + offsetY);
+          source[wy * 800 + wx] = y * width + x;
+        }
+  return source;
+}
+
+double Psnr(const Picture& reference, const std::vector<int>& source) {
+  double squares = 0;
+  long samples = 0;
+  for (int i = 0; i < 800 * 600; ++i) {
+    if (source[i] < 0) continue;
+    const uint32_t pixel = GraphPagePixel(0, i % 800, i / 800);
+    for (int c = 0; c < 3; ++c) {
+      const double difference =
+          double((pixel >> (8 * c)) & 0xFF) - reference.rgb[source[i] * 3 + c];
+      squares += difference * difference;
+      ++samples;
+    }
+  }
+  return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * samples / squares);
+}
+
+struct SampleCase {
+  const char* name;
+  int mcuWidth, mcuHeight;
+  double floor;  // dB; measured value in the comment
+};
+
+// The 5-bit basis table and the two-digit colour conversion keep the decoder
+// a little off libjpeg-turbo's accurate decode. Measured PSNR (RGB, every
+// pixel, the larger picture where its pixels land): colour-444 44.3 dB,
+// colour-422 44.3, colour-420 44.2, grey 51.0, restart-every-5-mcus 44.2,
+// larger-than-window 44.1, with-comment 44.0. The progressive sample, decoded
+// as baseline, is far below 20.
+TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
+  const SampleCase cases[] = {
+      {"colour-444.jpg", 8, 8, 43.5},
+      {"colour-422.jpg", 16, 8, 43.5},
+      {"colour-420.jpg", 16, 16, 43.5},
+      {"grey.jpg", 8, 8, 50.0},
+      {"restart-every-5-mcus.jpg", 16, 16, 43.5},
+      {"larger-than-window.jpg", 16, 16, 43.5},
+      {"with-comment.jpg", 16, 16, 43.0},
+  };
+  for (const SampleCase& c : cases) {
+    SetUp();
+    const std::string path = std::string(SAMPLE_PICTURES "/") + c.name;
+    const Picture reference = DecodeWithLibjpeg(path);
+    ASSERT_GT(reference.width, 0) << path;
+    DrawJpegFile(path.c_str());
+    const double psnr =
+        Psnr(reference, LastPlotted(reference.width, reference.height, c.mcuWidth, c.mcuHeight));
+    std::printf("%-26s PSNR %.1f dB\n", c.name, psnr);
+    EXPECT_GE(psnr, c.floor) << c.name;
+  }
+}
+
+TEST_F(JpegFiles, ProgressiveSampleIsWrongWithoutAMessage) {
+  const std::string path = SAMPLE_PICTURES "/progressive.jpg";
+  const Picture reference = DecodeWithLibjpeg(path);
+  DrawJpegFile(path.c_str());
+  EXPECT_LT(Psnr(reference, LastPlotted(reference.width, reference.height, 16, 16)), 20);
+}
+
+TEST_F(JpegFiles, FastAndPlainPathsDrawTheSameSamples) {
+  for (const char* name : {"colour-444.jpg", "colour-420.jpg", "larger-than-window.jpg"}) {
+    const std::string path = std::string(SAMPLE_PICTURES "/") + name;
+    SetUp();
+    jpegPlainPaths = true;
+    DrawJpegFile(path.c_str());
+    std::vector<uint32_t> plain;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) plain.push_back(GraphPagePixel(0, x, y));
+    SetUp();
+    DrawJpegFile(path.c_str());
+    int differences = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) differences += GraphPagePixel(0, x, y) != plain[y * 800 + x];
+    EXPECT_EQ(differences, 0) << name;
+  }
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+// Reopens the window with one key script entry and polls until the platform
+// has queued it (it does so after a million empty polls in a row).
+void QueueKey(int key) {
+  setenv("GRAPHWINDOW_KEYS", std::to_string(key).c_str(), 1);
+  OpenGraphWindow(9, 6, "T");
+  while (!KeyWaiting()) {
+  }
+}
+
+bool PageIsBlack(int page) {
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (GraphPagePixel(page, x, y) != 0) return false;
+  return true;
+}
+
+TEST_F(JpegFiles, WaitingKeyEndsTheMarkerLoopAtTheFirstMarker) {
+  QueueKey(32);
+  DrawJpegFile(SAMPLE_PICTURES "/with-comment.jpg");
+  // Neither the comment nor the picture: the key came before both.
+  EXPECT_TRUE(PageIsBlack(0));
+  EXPECT_TRUE(PageIsBlack(1));
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), 32);
+}
+
+TEST_F(JpegFiles, WaitingKeyEndsTheScanAfterTheMcuUnderWay) {
+  OpenState state(ReadWholeFile(JPEG_FIXTURES "/colour-420.jpg"));
+  RunMarkerLoop(*state);
+  QueueKey(13);
+  DecodeScan(*state);
+  // Only the first 16x16 MCU of the 48x32 picture is drawn.
+  const int left = (799 - 48) / 2, top = (599 - 32) / 2;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x)
+      ASSERT_EQ(GraphPagePixel(0, left + x, top + y) != 0, x < 16 && y < 16) << x << ", " << y;
+  EXPECT_EQ(ReadKeyCode(), 13);
+}
+
+// --- Damaged files ----------------------------------------------------------------------
+
+// Changed bytes, cut files and stray markers in every fixture: whatever the
+// damage, the decoder stays within its record (the sanitizer build checks
+// that) and comes to an end.
+TEST_F(JpegFiles, DamagedFilesAreDrawnWithoutFault) {
+  std::mt19937 random(5);
+  for (const char* name : {"colour-444.jpg", "colour-422.jpg", "colour-420.jpg", "grey.jpg",
+                           "restart-every-3-mcus.jpg", "progressive.jpg"}) {
+    const Bytes original = ReadWholeFile(std::string(JPEG_FIXTURES "/") + name);
+    for (int round = 0; round < 150; ++round) {
+      Bytes bytes = original;
+      const int changes = 1 + random() % 8;
+      for (int i = 0; i < changes; ++i) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 4) {
+          case 0:
+            bytes[at] = static_cast<uint8_t>(random());
+            break;
+          case 1:
+            bytes[at] ^= static_cast<uint8_t>(1 << random() % 8);
+            break;
+          case 2:
+            bytes.insert(bytes.begin() + at, {0xFF, static_cast<uint8_t>(random())});
+            break;
+          default:
+            bytes.resize(std::max<size_t>(at, 1));
+        }
+      }
+      DrawJpegFile(WriteTestFile(bytes).c_str());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// A decoder state reading a test file, for tests of the decoder's inner
+// procedures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "jpeg/jpeg_internal.h"
+#include "jpeg/tests/jpeg_test_file.h"
+
+// A decoder state with its tables built, reading these bytes from a file.
+struct OpenState {
+  explicit OpenState(const Bytes& bytes) : state(new JpegDecoderState) {
+    StartJpegState(*state);
+    BuildBasisTable(*state);
+    BuildZigzagPosition(*state);
+    const std::string path = WriteTestFile(bytes);
+    EXPECT_TRUE(OpenJpegFile(*state, path.c_str())) << path;
+  }
+  ~OpenState() { CloseJpegFile(*state); }
+  JpegDecoderState& operator*() { return *state; }
+  JpegDecoderState* operator->() { return state.get(); }
+  std::unique_ptr<JpegDecoderState> state;
+};
