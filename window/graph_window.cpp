@@ -38,8 +38,7 @@ struct GraphWindowState {
 
 GraphWindowState gw;
 
-void Start() {
-  if (gw.started) return;
+[[gnu::cold, gnu::noinline]] void StartOnce() {
   gw.started = true;
   const char* tracePath = std::getenv("GRAPHWINDOW_TRACE");
   if (tracePath && *tracePath) {
@@ -47,6 +46,11 @@ void Start() {
     if (!gw.trace)
       FailGraphSetup("GRAPHWINDOW_TRACE", std::string("cannot write \"") + tracePath + "\"");
   }
+}
+
+inline void Start() {
+  if (!gw.started) [[unlikely]]
+    StartOnce();
 }
 
 // One trace line: the operation's name, then its arguments, then " = " and
@@ -89,19 +93,35 @@ uint32_t Normalise(uint32_t colour) {
   return gw.shared.palette ? colour & 0xFF : colour & 0xFFFFFF;
 }
 
-// Holds the page lock, when the platform needs it, for one drawing operation,
-// and tells the platform afterwards when the shown page was drawn on.
+// Holds the page lock, when the platform shows pages from a thread of its
+// own, for one drawing operation, and tells it afterwards when the shown page
+// was drawn on. Off screen nothing else reads the pages: no lock, no notice.
 class PageAccess {
  public:
   PageAccess() {
     if (gw.lockPages) gw.shared.pageLock.lock();
   }
   ~PageAccess() {
-    if (gw.lockPages) gw.shared.pageLock.unlock();
+    if (!gw.lockPages) return;
+    gw.shared.pageLock.unlock();
     if (gw.drawPage == gw.shared.shownPage) gw.platform->PageChanged();
   }
   GraphPage& page() { return gw.pages[gw.drawPage]; }
 };
+
+// The palette entry nearest to a colour, remembered: the search goes through
+// all 256 entries, and programs ask for the same few colours again and again.
+uint8_t CachedPaletteEntry(int red, int green, int blue) {
+  struct Remembered {
+    int32_t rgb = -1;
+    uint8_t index = 0;
+  };
+  static Remembered remembered[4096];
+  const int32_t rgb = red | (green << 8) | (blue << 16);
+  Remembered& slot = remembered[(rgb ^ (rgb >> 12)) & 4095];
+  if (slot.rgb != rgb) slot = {rgb, NearestPaletteEntry(red, green, blue)};
+  return slot.index;
+}
 
 }  // namespace
 
@@ -214,15 +234,15 @@ uint32_t MakeRgbColor(int red, int green, int blue) {
   const int r = clamp(red);
   const int g = clamp(green);
   const int b = clamp(blue);
-  const uint32_t colour = gw.shared.palette ? NearestPaletteEntry(r, g, b)
+  const uint32_t colour = gw.shared.palette ? CachedPaletteEntry(r, g, b)
                                             : static_cast<uint32_t>(r | (g << 8) | (b << 16));
-  (Trace("MakeRgbColor") << red << green << blue).Result(colour);
+  if (gw.trace) (Trace("MakeRgbColor") << red << green << blue).Result(colour);
   return colour;
 }
 
 void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
   Begin();
-  Trace("PlotPixel") << x << y << colour;
+  if (gw.trace) Trace("PlotPixel") << x << y << colour;
   if (!gw.open) return;
   PageAccess access;
   PagePlot(access.page(), x, y, Normalise(colour));
