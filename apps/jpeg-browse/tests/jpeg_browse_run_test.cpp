@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "window/png_file.h"
 
 namespace {
 
@@ -67,14 +69,16 @@ class JpegBrowseRun : public ::testing::Test {
   }
 
   // Runs jpeg-browse with the keys; collects the listing as it stood at each
-  // key read, and the console output.
-  int Run(const std::string& keys) {
+  // key read, and the console output. With snapshots there is no trace: a
+  // picture's wait loop polls a million times before each key.
+  int Run(const std::string& keys, bool snapshots = false) {
     const fs::path out = folder_ / "out";
     const int status = RunProgram(JPEG_BROWSE, folder_,
                                   {{"GRAPHWINDOW_PLATFORM", "offscreen"},
                                    {"GRAPHWINDOW_KEYS", keys},
-                                   {"GRAPHWINDOW_TRACE", out / "trace.txt"}},
-                                  20, "", out / "console.txt");
+                                   {snapshots ? "GRAPHWINDOW_SNAPSHOTS" : "GRAPHWINDOW_TRACE",
+                                    snapshots ? out / "shots" : out / "trace.txt"}},
+                                  60, "", out / "console.txt");
     std::ifstream trace(out / "trace.txt");
     screens_.clear();
     Screen screen;
@@ -158,6 +162,40 @@ TEST_F(JpegBrowseRun, TheConsoleGetsEveryRowWithControlBytesHidden) {
   bool drawn = false;
   for (const std::string& row : screens_.back().rows) drawn |= row == "\x1b[31mred          0";
   EXPECT_TRUE(drawn);
+}
+
+// Whether snapshot n shows anything but black in rows top to bottom.
+bool Lit(const fs::path& shots, int n, int top = 0, int bottom = 600) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d.png", n);
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  if (!ReadPngFile((shots / name).c_str(), &rgb, &width, &height)) return false;
+  for (int y = top; y < bottom && y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (rgb[(static_cast<size_t>(y) * width + x) * 3 + 1]) return true;
+  return false;
+}
+
+TEST_F(JpegBrowseRun, PicksAPictureFlipsToItsCommentAndComesBack) {
+  const fs::path pictures = folder_ / "pictures";
+  fs::create_directories(pictures);
+  fs::copy_file(fs::path(PICTURES) / "with-comment.jpg", pictures / "A.JPG");
+  const std::vector<std::string> names = Listing(pictures);
+  const size_t index = std::find(names.begin(), names.end(), "A.JPG") - names.begin();
+  std::string keys = KeysTo(pictures);
+  for (size_t i = 0; i < index; ++i) keys += "80,";
+  // Pick it; Space shows the comment; Enter leaves the picture; Enter at the
+  // main loop returns to the listing; Esc there. The Enter that left the
+  // last picture is still the last key, so the empty picture after Esc ends
+  // at once, and the next Esc ends the run.
+  keys += "13,32,13,13,27,27";
+  EXPECT_EQ(Run(keys, true), 0);
+  const fs::path shots = folder_ / "out" / "shots";
+  const int picked = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) - 4;
+  EXPECT_TRUE(Lit(shots, picked + 1, 100, 500)) << "the picture";
+  EXPECT_TRUE(Lit(shots, picked + 2, 20, 36)) << "the comment's first line";
+  EXPECT_FALSE(Lit(shots, picked + 2, 100, 500)) << "only the comment on its page";
 }
 
 }  // namespace
