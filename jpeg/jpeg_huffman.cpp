@@ -4,10 +4,11 @@
 // Two ways to the same bits: the plain procedures read one bit at a time and
 // find a symbol by scanning its table, as the format is usually described; the
 // fast ones look ahead at the bytes already in the read buffer and find a
-// symbol with one table lookup. Looking ahead never goes past a marker or the
-// end of the buffer, and bits are only taken through the same byte fetch as
-// the plain reader's, so both see restart markers, the end of the file and
-// every byte at the same moment.
+// symbol, and mostly its value too, with one table lookup. Looking ahead never
+// goes past a marker or the end of the buffer, so the bytes in view are data
+// and stuffed 0xFF 0x00 pairs only, and taking them is stepping over them;
+// everything else goes through the plain reader's byte fetch. Both readers
+// see restart markers, the end of the file and every byte at the same moment.
 #include <algorithm>
 #include <iterator>
 
@@ -88,7 +89,7 @@ uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_
 
 namespace {
 
-// Up to 39 bits that follow, left-aligned in the result, without taking them:
+// Up to 64 bits that follow, left-aligned in the result, without taking them:
 // the rest of currentByte, then bytes of the read buffer up to a marker or
 // the buffer's end. Returns how many bits *bits holds.
 int PeekScanBits(const JpegDecoderState& state, uint64_t* bits) {
@@ -100,17 +101,18 @@ int PeekScanBits(const JpegDecoderState& state, uint64_t* bits) {
   }
   const uint8_t* buffer = state.readBuffer;
   int32_t i = state.bufferIndex;
-  // Four bytes at once when none of them is 0xFF, as in most of the data.
-  if (i + 4 <= state.bufferLength) {
-    const uint32_t word = uint32_t{buffer[i]} << 24 | uint32_t{buffer[i + 1]} << 16 |
-                          uint32_t{buffer[i + 2]} << 8 | buffer[i + 3];
-    const uint32_t inverted = ~word;
-    if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-      *bits = value | uint64_t{word} << (32 - count);
-      return count + 32;
+  // Seven bytes at once when none of the eight ahead is 0xFF, as in most of
+  // the data.
+  if (i + 8 <= state.bufferLength) {
+    uint64_t word = 0;
+    for (int j = 0; j < 8; ++j) word = word << 8 | buffer[i + j];
+    const uint64_t inverted = ~word;
+    if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+      *bits = value | (word >> 8 << 8) >> count;
+      return count + 56;
     }
   }
-  while (count < 32 && i < state.bufferLength) {
+  while (count <= 56 && i < state.bufferLength) {
     const uint8_t byte = buffer[i];
     if (byte == 0xFF) {
       if (i + 1 >= state.bufferLength || buffer[i + 1] != 0) break;
@@ -133,12 +135,24 @@ void SkipScanBits(JpegDecoderState& state, int n) {
     return;
   }
   n -= left;
-  state.bitPosition = 0;
-  for (; n >= 8; n -= 8) FetchScanByte(state);
-  if (n > 0) {
-    FetchScanByte(state);
-    state.bitPosition = static_cast<uint8_t>(n);
+  // The bytes in view are data bytes and 0xFF 0x00 pairs only, so fetching
+  // them comes down to stepping over them.
+  const uint8_t* buffer = state.readBuffer;
+  int32_t i = state.bufferIndex;
+  uint8_t byte = state.currentByte;
+  for (int bytes = (n + 7) / 8; bytes > 0; --bytes) {
+    byte = buffer[i];
+    i += byte == 0xFF ? 2 : 1;
   }
+  state.segmentBytesRead = static_cast<uint16_t>(state.segmentBytesRead + (i - state.bufferIndex));
+  state.bufferIndex = i;
+  state.currentByte = byte;
+  state.bitPosition = static_cast<uint8_t>(n & 7);
+}
+
+int32_t Extend(uint32_t v, int n) {
+  if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
+  return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
 }
 
 // The symbol whose code has this length and value, or -1.
@@ -165,6 +179,17 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
       for (int i = first; i < first + spread; ++i)
         if (lookup.shortCodes[i] == 0)
           lookup.shortCodes[i] = static_cast<uint16_t>(length << 8 | s);
+    }
+  }
+  for (int i = 0; i < (1 << kLookaheadBits); ++i) {
+    const int length = lookup.shortCodes[i] >> 8;
+    const int size = lookup.shortCodes[i] & 15;
+    const bool fits = length != 0 && length + size <= kLookaheadBits;
+    lookup.codeAndValueBits[i] = static_cast<uint8_t>(fits ? length + size : 0);
+    lookup.values[i] = 0;
+    if (fits && size > 0) {
+      const uint32_t valueBits = (i >> (kLookaheadBits - length - size)) & ((1u << size) - 1);
+      lookup.values[i] = static_cast<int16_t>(Extend(valueBits, size));
     }
   }
   int count = 0;
@@ -229,15 +254,6 @@ uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, ui
   return static_cast<uint16_t>(code);
 }
 
-namespace {
-
-int32_t Extend(uint32_t v, int n) {
-  if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
-  return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
-}
-
-}  // namespace
-
 int32_t ReceiveExtendFast(JpegDecoderState& state, uint8_t n) {
   uint64_t bits;
   if (n == 0 || PeekScanBits(state, &bits) < n) return ReceiveExtend(state, n);
@@ -272,23 +288,92 @@ int32_t DecodeCoefficientFast(JpegDecoderState& state, uint8_t tableClass, uint8
   return ReceiveExtendFast(state, *symbol % 16);
 }
 
-// DecodeBlock through the look-ahead decoding.
+// The most bits one coefficient takes: a 16-bit code and 15 value bits.
+constexpr int kMostCoefficientBits = 31;
+
+// The bits of one block in view at once: up to 64 peeked bits, of which the
+// first `used` are decoded but not yet taken from the reader.
+struct BlockBits {
+  uint64_t bits;
+  int count;
+  int used;
+};
+
+// Takes the decoded bits and peeks again.
+void RenewBlockBits(JpegDecoderState& state, BlockBits& view) {
+  SkipScanBits(state, view.used);
+  view.count = PeekScanBits(state, &view.bits);
+  view.used = 0;
+}
+
+// DecodeCoefficientFast on bits already in view; the caller makes sure that
+// kMostCoefficientBits of them are.
+inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const HuffmanLookup& lookup,
+                                                                      BlockBits& view,
+                                                                      uint16_t* symbol) {
+  const uint64_t bits = view.bits << view.used;
+  const int index = static_cast<int>(bits >> (64 - kLookaheadBits));
+  const uint16_t entry = lookup.shortCodes[index];
+  // Code and value in one lookup, as for most coefficients of a photo.
+  if (lookup.codeAndValueBits[index] != 0) {
+    *symbol = entry & 0xFF;
+    view.used += lookup.codeAndValueBits[index];
+    return lookup.values[index];
+  }
+  int length = entry >> 8;
+  if (entry != 0) {
+    *symbol = entry & 0xFF;
+  } else {
+    int s = -1;
+    for (length = kLookaheadBits + 1; length <= 16; ++length) {
+      s = FindHuffmanCode(lookup, length, static_cast<uint32_t>(bits >> (64 - length)));
+      if (s >= 0) break;
+    }
+    // No code matched: the raw 16 bits stand for the symbol.
+    if (s < 0) {
+      length = 16;
+      s = static_cast<int>(bits >> 48);
+    }
+    *symbol = static_cast<uint16_t>(s);
+  }
+  const int size = *symbol & 15;
+  view.used += length + size;
+  return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
+}
+
+// One coefficient from the view when it holds enough bits, else through the
+// reader itself (near a marker or the end of the buffer).
+int32_t DecodeCoefficientOfBlock(JpegDecoderState& state, BlockBits& view, uint8_t tableClass,
+                                 uint8_t table, uint16_t* symbol) {
+  if (view.count - view.used < kMostCoefficientBits) {
+    RenewBlockBits(state, view);
+    if (view.count < kMostCoefficientBits)
+      return DecodeCoefficientFast(state, tableClass, table, symbol);
+  }
+  return DecodeCoefficientInView(state.huffmanLookups[tableClass & 1][table & 3], view, symbol);
+}
+
+// DecodeBlock through the look-ahead decoding. Bits are taken from the reader
+// only before it is used directly and at the end of the block; in between
+// nothing else looks at it.
 void DecodeBlockFast(JpegDecoderState& state, int k) {
+  BlockBits view{0, 0, 0};
   uint16_t s;
-  const int32_t difference = DecodeCoefficientFast(state, 0, state.dcTableOf[k], &s);
+  const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.dcTableOf[k], &s);
   std::fill(std::begin(state.blockCoefficients), std::end(state.blockCoefficients), 0);
   state.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(state.dcPredictor[k]) +
                                               static_cast<uint32_t>(difference));
   state.blockCoefficients[0] = state.dcPredictor[k];
   for (int i = 1; i < 64;) {
     uint16_t rs;
-    const int32_t value = DecodeCoefficientFast(state, 1, state.acTableOf[k], &rs);
+    const int32_t value = DecodeCoefficientOfBlock(state, view, 1, state.acTableOf[k], &rs);
     if (rs == 0) break;
     i += rs / 16;
     if (i > 63) break;
     state.blockCoefficients[i] = value;
     ++i;
   }
+  SkipScanBits(state, view.used);
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ struct HuffmanLookup {
   // Indexed by the next 9 bits: length << 8 | symbol of the code of at most 9
   // bits that those bits start with, 0 when there is none.
   uint16_t shortCodes[1 << kLookaheadBits];
+  // When the next 9 bits hold both that code and the value bits its size
+  // (the low nibble of the symbol) calls for: the two lengths together, and
+  // the value. 0 bits when they do not fit.
+  uint8_t codeAndValueBits[1 << kLookaheadBits];
+  int16_t values[1 << kLookaheadBits];
   // Codes of 10-16 bits sorted by length, then code; one (the lowest symbol)
   // per code. Those of length L are entries firstLong[L - 10] up to
   // firstLong[L - 9] - 1.
@@ -80,10 +85,16 @@ struct JpegDecoderState {
   bool plainPaths;  // decode with the plain procedures instead of the fast ones
   HuffmanLookup huffmanLookups[2][4];
   int32_t basisByCoefficient[64][64];  // BasisTable[a][b][n] as [n][8a + b]
+  // The same as 16-bit numbers, by the zigzag position of n, each row in the
+  // order that ReconstructBlockFast's pairing of rows needs.
+  alignas(32) int16_t basisByZigzag[64][64];
   // The McuBuffer column and row that pixel (x, y) of the MCU takes its Cb
   // ([0]) and Cr ([1]) from.
   uint8_t chromaColumn[2][16];
   uint8_t chromaRow[2][16];
+  // The red, green and blue offsets of the chroma at McuBuffer[x][y], as
+  // [colour][16x + y], for the MCU being drawn.
+  int16_t chromaOffsets[3][256];
   // The window column of each picture column, and the window row of each row.
   int16_t columnPositions[65536];
   int16_t rowPositions[65536];
@@ -178,8 +189,24 @@ void BuildZigzagPosition(JpegDecoderState& state);
 void DecodeScan(JpegDecoderState& state);
 // k: scan component 1-3; hb, vb: block column and row in the MCU, from 1.
 void ReconstructBlock(JpegDecoderState& state, int k, int hb, int vb);
-// The same, skipping zero coefficients; valid once basisByCoefficient is built.
+// The tables of ReconstructBlockFast, from BasisTable and ZigzagPosition.
+void BuildReconstructionTables(JpegDecoderState& state);
+// The same, skipping zero coefficients; valid once BuildReconstructionTables
+// has run.
 void ReconstructBlockFast(JpegDecoderState& state, int k, int hb, int vb);
+// value / 100, truncated toward zero, for |value| < 32768 (the colour
+// conversion's sums stay within 22656): 5243 / 2^19 exceeds 1/100 by 2.3e-7,
+// which adds under 0.008 to a quotient whose fraction is at most 0.99.
+// Unlike the division, it vectorises with 32-bit lanes.
+inline int32_t DivideBy100(int32_t value) {
+  const int32_t magnitude = value < 0 ? -value : value;
+  const int32_t quotient = (magnitude * 5243) >> 19;
+  return value < 0 ? -quotient : quotient;
+}
+// The red, green and blue offsets that the chroma samples at McuBuffer[x][y]
+// add to a pixel's Y (the green one subtracted), as chromaOffsets[][16x + y],
+// for the first `columns` columns: YCbCrToRgb split in two.
+void ComputeChromaOffsets(JpegDecoderState& state, int columns);
 // Places pixels through the tables DecodeScan makes, unless plainPaths is set.
 void DrawMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY);
 

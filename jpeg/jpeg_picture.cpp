@@ -1,5 +1,7 @@
 // Block reconstruction, colour conversion and drawing, and the scan loop that
 // runs them MCU by MCU.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -71,12 +73,14 @@ void ReconstructBlock(JpegDecoderState& state, int k, int hb, int vb) {
     }
 }
 
+namespace {
+
 // Most coefficients of a photo are zero; adding only the others, each over the
 // whole block at once, takes a tenth of the multiplications. The loop over
 // the block is vectorised; with AVX2, where the processor has it, eight 32-bit
 // lanes at a time.
-__attribute__((target_clones("avx2", "default"))) void ReconstructBlockFast(JpegDecoderState& state,
-                                                                            int k, int hb, int vb) {
+__attribute__((target_clones("avx2", "default"))) void ReconstructBlockSparse(
+    JpegDecoderState& state, int k, int hb, int vb) {
   const uint16_t* q = state.quantTables[state.components[k].quantTable];
   uint32_t sums[64] = {};
   for (int n = 0; n < 64; ++n) {
@@ -91,18 +95,183 @@ __attribute__((target_clones("avx2", "default"))) void ReconstructBlockFast(Jpeg
       StoreSample(state, k, b + 8 * (hb - 1), a + 8 * (vb - 1), sums[8 * a + b]);
 }
 
+bool FitsIn16Bits(uint32_t weight) {
+  return weight + 32768u < 65536u;
+}
+
+// Sixteen pixels (16i to 16i + 15) of two weighted basis rows, added to low
+// and high.
+__attribute__((target("avx2"), always_inline)) inline void AddWeightedPair(const int16_t* basis1,
+                                                                           const int16_t* basis2,
+                                                                           int i, __m256i weights,
+                                                                           __m256i& low,
+                                                                           __m256i& high) {
+  const __m256i r1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(basis1 + 16 * i));
+  const __m256i r2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(basis2 + 16 * i));
+  low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(r1, r2), weights));
+  high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(r1, r2), weights));
+}
+
+// sum / 128 truncated toward zero, + 128, clamped to 0-255.
+__attribute__((target("avx2"), always_inline)) inline __m256i SampleLevels(__m256i sum) {
+  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(sum, 31), _mm256_set1_epi32(127));
+  const __m256i v =
+      _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(sum, bias), 7), _mm256_set1_epi32(128));
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// The same sums with the weights and basis values as 16-bit numbers, two
+// coefficients per multiply-add instead of one slow 32-bit product each: under
+// a third of the time on photos. The 32-bit sums wrap exactly as the plain
+// ones do. Returns
+// false, having stored nothing, when a weight needs more than 16 bits (never
+// in a valid file, whose weights stay within about 2048).
+__attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& state, int k, int hb,
+                                                          int vb) {
+  const uint16_t* q = state.quantTables[state.components[k].quantTable];
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t nonZero = 0;
+  for (int i = 0; i < 8; ++i) {
+    const __m256i c =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state.blockCoefficients + 8 * i));
+    const int zeros = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c, zero)));
+    nonZero |= uint64_t(~zeros & 0xFF) << (8 * i);
+  }
+  // sums[2i] holds pixels 16i to 16i + 7, sums[2i + 1] the next eight; as
+  // named variables they stay in registers.
+  __m256i sum0 = zero, sum1 = zero, sum2 = zero, sum3 = zero;
+  __m256i sum4 = zero, sum5 = zero, sum6 = zero, sum7 = zero;
+  while (nonZero != 0) {
+    // Two coefficients at a time; a last odd one pairs with a zero weight.
+    const int z1 = __builtin_ctzll(nonZero);
+    nonZero &= nonZero - 1;
+    int z2 = z1;
+    uint32_t w2 = 0;
+    if (nonZero != 0) {
+      z2 = __builtin_ctzll(nonZero);
+      nonZero &= nonZero - 1;
+      w2 = q[z2] * static_cast<uint32_t>(state.blockCoefficients[z2]);
+    }
+    const uint32_t w1 = q[z1] * static_cast<uint32_t>(state.blockCoefficients[z1]);
+    if (!FitsIn16Bits(w1) || !FitsIn16Bits(w2)) return false;
+    const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((w1 & 0xFFFF) | w2 << 16));
+    const int16_t* basis1 = state.basisByZigzag[z1];
+    const int16_t* basis2 = state.basisByZigzag[z2];
+    AddWeightedPair(basis1, basis2, 0, weights, sum0, sum1);
+    AddWeightedPair(basis1, basis2, 1, weights, sum2, sum3);
+    AddWeightedPair(basis1, basis2, 2, weights, sum4, sum5);
+    AddWeightedPair(basis1, basis2, 3, weights, sum6, sum7);
+  }
+  // Packed to bytes, row a column b lands at byte 32(a / 4) + 16(b / 4) +
+  // 4(a % 4) + b % 4.
+  alignas(32) uint8_t levels[64];
+  const __m256i rows01 = _mm256_packs_epi32(SampleLevels(sum0), SampleLevels(sum1));
+  const __m256i rows23 = _mm256_packs_epi32(SampleLevels(sum2), SampleLevels(sum3));
+  const __m256i rows45 = _mm256_packs_epi32(SampleLevels(sum4), SampleLevels(sum5));
+  const __m256i rows67 = _mm256_packs_epi32(SampleLevels(sum6), SampleLevels(sum7));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(levels), _mm256_packus_epi16(rows01, rows23));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(levels + 32), _mm256_packus_epi16(rows45, rows67));
+  for (int b = 0; b < 8; ++b) {
+    uint8_t(*column)[3] = state.McuBuffer[b + 8 * (hb - 1)] + 8 * (vb - 1);
+    for (int a = 0; a < 8; ++a) {
+      const uint8_t value = levels[32 * (a / 4) + 16 * (b / 4) + 4 * (a % 4) + b % 4];
+      column[a][2] = value;
+      if (k == 1) column[a][0] = column[a][1] = value;
+      if (k == 2) column[a][1] = value;
+    }
+  }
+  return true;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+// Pixel p of a block sits at this index of a basisByZigzag row: in each 16,
+// the second and third groups of four swap places, so that the 16-bit
+// unpacking of two rows gives the pixels back in order.
+int InterleavedSlot(int p) {
+  const int group = p / 4 % 4;
+  const int swapped = group == 1 ? 2 : group == 2 ? 1 : group;
+  return p / 16 * 16 + swapped * 4 + p % 4;
+}
+
+}  // namespace
+
+void BuildReconstructionTables(JpegDecoderState& state) {
+  for (int n = 0; n < 64; ++n)
+    for (int a = 0; a < 8; ++a)
+      for (int b = 0; b < 8; ++b) {
+        state.basisByCoefficient[n][8 * a + b] = state.BasisTable[a][b][n];
+        state.basisByZigzag[state.ZigzagPosition[n] & 63][InterleavedSlot(8 * a + b)] =
+            static_cast<int16_t>(state.BasisTable[a][b][n]);
+      }
+}
+
+void ReconstructBlockFast(JpegDecoderState& state, int k, int hb, int vb) {
+  if (HaveAvx2() && ReconstructBlockAvx2(state, k, hb, vb)) return;
+  ReconstructBlockSparse(state, k, hb, vb);
+}
+
 // --- Drawing ------------------------------------------------------------------------------
+
+// Done once per chroma sample instead of once per pixel. The samples are
+// first copied out of their triples, so that the compiler vectorises the
+// arithmetic; with AVX2 eight samples at a time.
+__attribute__((target_clones("avx2", "default"))) void ComputeChromaOffsets(JpegDecoderState& state,
+                                                                            int columns) {
+  const uint8_t* samples = &state.McuBuffer[0][0][0];
+  const int count = 16 * columns;
+  int32_t cb[256];
+  int32_t cr[256];
+  for (int i = 0; i < count; ++i) {
+    cb[i] = samples[3 * i + 1] - 128;
+    cr[i] = samples[3 * i + 2] - 128;
+  }
+  for (int i = 0; i < count; ++i) {
+    state.chromaOffsets[0][i] = static_cast<int16_t>(DivideBy100(140 * cr[i]));
+    state.chromaOffsets[1][i] = static_cast<int16_t>(DivideBy100(34 * cb[i] + 71 * cr[i]));
+    state.chromaOffsets[2][i] = static_cast<int16_t>(DivideBy100(177 * cb[i]));
+  }
+}
 
 namespace {
 
+uint8_t ClampToByte(int value) {
+  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
 // The same pixels and calls as DrawMcu's plain form, with the placement and
-// the chroma positions looked up in tables made when the scan starts.
+// the chroma positions looked up in tables made when the scan starts. The
+// plain form converts each pixel in place in an order where every chroma
+// sample is read before it is converted, so reading the chroma of the whole
+// MCU first gives the same colours.
 void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   const int32_t width = std::min<int32_t>(8 * state.mcuBlocksH[1], state.frameWidth - mcuX);
   const int32_t height = std::min<int32_t>(8 * state.mcuBlocksV[1], state.frameHeight - mcuY);
   const int16_t* columns = state.columnPositions + mcuX;
   const int16_t* rows = state.rowPositions + mcuY;
   const bool colour = state.componentCount > 1;
+  const bool oneChromaShape =
+      state.mcuBlocksH[2] == state.mcuBlocksH[3] && state.mcuBlocksV[2] == state.mcuBlocksV[3];
+  if (colour && oneChromaShape) {
+    ComputeChromaOffsets(state, 8 * state.mcuBlocksH[2]);
+    const int16_t* red = state.chromaOffsets[0];
+    const int16_t* green = state.chromaOffsets[1];
+    const int16_t* blue = state.chromaOffsets[2];
+    for (int y = height - 1; y >= 0; --y) {
+      const int chromaRow = state.chromaRow[0][y];
+      for (int x = width - 1; x >= 0; --x) {
+        const int luma = state.McuBuffer[x][y][0];
+        const int c = 16 * state.chromaColumn[0][x] + chromaRow;
+        PlotPixel(columns[x], rows[y],
+                  MakeRgbColor(ClampToByte(luma + red[c]), ClampToByte(luma - green[c]),
+                               ClampToByte(luma + blue[c])));
+      }
+    }
+    return;
+  }
   for (int y = height - 1; y >= 0; --y) {
     const int cbRow = state.chromaRow[0][y];
     const int crRow = state.chromaRow[1][y];
@@ -169,10 +338,7 @@ void SetMcuShape(JpegDecoderState& state) {
 
 void PrepareFastPaths(JpegDecoderState& state) {
   BuildHuffmanLookups(state);
-  for (int n = 0; n < 64; ++n)
-    for (int a = 0; a < 8; ++a)
-      for (int b = 0; b < 8; ++b)
-        state.basisByCoefficient[n][8 * a + b] = state.BasisTable[a][b][n];
+  BuildReconstructionTables(state);
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 16; ++i) {
       state.chromaColumn[c][i] =

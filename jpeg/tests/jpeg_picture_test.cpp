@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,9 +65,7 @@ struct Reconstructed {
     StartJpegState(*state);
     BuildBasisTable(*state);
     BuildZigzagPosition(*state);
-    for (int n = 0; n < 64; ++n)
-      for (int p = 0; p < 64; ++p)
-        state->basisByCoefficient[n][p] = state->BasisTable[p / 8][p % 8][n];
+    BuildReconstructionTables(*state);
   }
 };
 
@@ -121,18 +120,22 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
   for (int round = 0; round < 600; ++round) {
     Reconstructed plain;
     Reconstructed fast;
-    // Sparse blocks like photos, dense ones, and huge values that wrap the
-    // 32-bit sum.
-    const int style = round % 3;
+    // Sparse blocks like photos, dense ones, huge values that wrap the 32-bit
+    // sum, and dense ones whose weights just fit in 16 bits.
+    const int style = round % 4;
     for (int table = 0; table < 4; ++table)
       for (int i = 0; i < 64; ++i)
         plain.state->quantTables[table][i] =
-            static_cast<uint16_t>(style == 2 ? random() : 1 + random() % 100);
+            static_cast<uint16_t>(style == 2   ? random()
+                                  : style == 3 ? 1 + random() % 32
+                                               : 1 + random() % 100);
     for (int i = 0; i < 64; ++i) {
       int32_t value = 0;
       if (style == 0 && random() % 6 == 0) value = static_cast<int32_t>(random() % 401) - 200;
       if (style == 1) value = static_cast<int32_t>(random() % 2047) - 1023;
       if (style == 2 && random() % 3 == 0) value = static_cast<int32_t>(random());
+      if (style == 3) value = static_cast<int32_t>(random() % 2047) - 1023;
+      if (style == 3 && random() % 5 == 0) value = 1024 * (random() % 2 ? 1 : -1);
       plain.state->blockCoefficients[i] = value;
     }
     std::copy_n(&plain.state->quantTables[0][0], 4 * 64, &fast.state->quantTables[0][0]);
@@ -166,6 +169,33 @@ TEST(JpegColour, ConvertsWithTruncatingDivisionsBy100) {
     EXPECT_EQ(rgb.red, c.red) << c.y << " " << c.cb << " " << c.cr;
     EXPECT_EQ(rgb.green, c.green) << c.y << " " << c.cb << " " << c.cr;
     EXPECT_EQ(rgb.blue, c.blue) << c.y << " " << c.cb << " " << c.cr;
+  }
+}
+
+TEST(JpegColour, DivisionBy100ByMultiplyAndShiftIsExactOverItsRange) {
+  for (int32_t value = -32767; value <= 32767; ++value)
+    ASSERT_EQ(DivideBy100(value), value / 100) << value;
+}
+
+TEST(JpegColour, ChromaOffsetsGiveTheConversionForEveryLevel) {
+  // Every Cb and Cr pair, 256 at a time, against every Y.
+  std::unique_ptr<JpegDecoderState> state{new JpegDecoderState};
+  for (int cr = 0; cr < 256; ++cr) {
+    for (int i = 0; i < 256; ++i) {
+      state->McuBuffer[i / 16][i % 16][1] = static_cast<uint8_t>(i);
+      state->McuBuffer[i / 16][i % 16][2] = static_cast<uint8_t>(cr);
+    }
+    ComputeChromaOffsets(*state, 16);
+    for (int cb = 0; cb < 256; ++cb)
+      for (int y = 0; y < 256; ++y) {
+        const RgbSample rgb = YCbCrToRgb(y, cb, cr);
+        const int red = y + state->chromaOffsets[0][cb];
+        const int green = y - state->chromaOffsets[1][cb];
+        const int blue = y + state->chromaOffsets[2][cb];
+        ASSERT_EQ(std::clamp(red, 0, 255), rgb.red) << y << " " << cb << " " << cr;
+        ASSERT_EQ(std::clamp(green, 0, 255), rgb.green) << y << " " << cb << " " << cr;
+        ASSERT_EQ(std::clamp(blue, 0, 255), rgb.blue) << y << " " << cb << " " << cr;
+      }
   }
 }
 
@@ -378,6 +408,32 @@ TEST_F(JpegPictures, FastAndPlainPathsMakeTheSameWindowCalls) {
     jpegPlainPaths = false;
     DrawJpegFile(path.c_str());
     EXPECT_EQ(TraceLines(), plain) << name;
+  }
+}
+
+TEST_F(JpegPictures, FastAndPlainPathsAgreeOnEveryMcuShape) {
+  // Cb and Cr of one shape and of two, with partial MCUs at the right and
+  // bottom.
+  const ShapeCase cases[] = {
+      {"4:4:4", {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}},
+      {"4:2:2", {{2, 1, 0}, {1, 1, 0}, {1, 1, 0}}},
+      {"4:2:0", {{2, 2, 0}, {1, 1, 0}, {1, 1, 0}}},
+      {"Cb 2x1, Cr 1x1", {{2, 2, 0}, {2, 1, 0}, {1, 1, 0}}},
+      {"Cb 1x1, Cr 1x2", {{2, 2, 0}, {1, 1, 0}, {1, 2, 0}}},
+      {"chroma 2x2", {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}}},
+      {"two components", {{2, 1, 0}, {1, 1, 0}}},
+      {"greyscale", {{1, 1, 0}}},
+  };
+  for (const ShapeCase& c : cases) {
+    const std::string path = WriteTestFile(DcPictureFile({37, 21, c.components, 0, true, Level}));
+    SetUp();
+    jpegPlainPaths = true;
+    DrawJpegFile(path.c_str());
+    const std::vector<std::string> plain = TraceLines();
+    SetUp();
+    jpegPlainPaths = false;
+    DrawJpegFile(path.c_str());
+    EXPECT_EQ(TraceLines(), plain) << c.name;
   }
 }
 
