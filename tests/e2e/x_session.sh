@@ -65,8 +65,13 @@ x_find_window() {
 x_give_focus() {
   for _ in $(seq 100); do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    # Asking the window manager may be refused under load (it guards against
+    # focus stealing); setting the focus directly is the fallback.
     xdotool windowactivate "$1" >/dev/null 2>&1 || true
-    sleep 0.1
+    sleep 0.05
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    xdotool windowfocus "$1" >/dev/null 2>&1 || true
+    sleep 0.05
   done
   echo "window $1 does not get the focus"
   return 1
