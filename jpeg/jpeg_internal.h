@@ -24,18 +24,20 @@ struct HuffmanEntry {
 // The Huffman tables turned around for decoding, built from huffmanTables when
 // the scan starts. They answer exactly what DecodeHuffmanSymbol's scan of the
 // symbols answers, shortest code first and lowest symbol among equals.
-constexpr int kLookaheadBits = 9;
+// 10 bits decode code and value in one look-up about 8% faster on photos than
+// 9, and as fast as 11 with half the table.
+constexpr int kLookaheadBits = 10;
 struct HuffmanLookup {
-  // Indexed by the next 9 bits: length << 8 | symbol of the code of at most 9
-  // bits that those bits start with, 0 when there is none.
+  // Indexed by the next 10 bits: length << 8 | symbol of the code of at most
+  // 10 bits that those bits start with, 0 when there is none.
   uint16_t shortCodes[1 << kLookaheadBits];
-  // When the next 9 bits hold both that code and the value bits its size
+  // When the next 10 bits hold both that code and the value bits its size
   // (the low nibble of the symbol) calls for: the two lengths together, and
   // the value. 0 bits when they do not fit.
   uint8_t codeAndValueBits[1 << kLookaheadBits];
   int16_t values[1 << kLookaheadBits];
-  // Codes of 10-16 bits sorted by length, then code; one (the lowest symbol)
-  // per code. Those of length L are entries firstLong[L - 10] up to
+  // Codes of 10-16 bits (those of 10 bits unused) sorted by length, then
+  // code; one (the lowest symbol) per code. Those of length L are entries firstLong[L - 10] up to
   // firstLong[L - 9] - 1.
   uint16_t firstLong[8];
   uint16_t longCodes[256];

@@ -140,6 +140,10 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
     }
     std::copy_n(&plain.state->quantTables[0][0], 4 * 64, &fast.state->quantTables[0][0]);
     std::copy_n(plain.state->blockCoefficients, 64, fast.state->blockCoefficients);
+    // The bytes that a block leaves alone must stay as they were.
+    for (int i = 0; i < 768; ++i)
+      (&plain.state->McuBuffer[0][0][0])[i] = static_cast<uint8_t>(random());
+    std::copy_n(&plain.state->McuBuffer[0][0][0], 768, &fast.state->McuBuffer[0][0][0]);
     const int k = 1 + round % 3;
     plain.state->components[k].quantTable = fast.state->components[k].quantTable = round % 4;
     const int hb = 1 + round % 2;
@@ -421,20 +425,27 @@ TEST_F(JpegPictures, FastAndPlainPathsAgreeOnEveryMcuShape) {
       {"Cb 2x1, Cr 1x1", {{2, 2, 0}, {2, 1, 0}, {1, 1, 0}}},
       {"Cb 1x1, Cr 1x2", {{2, 2, 0}, {1, 1, 0}, {1, 2, 0}}},
       {"chroma 2x2", {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}}},
+      {"4:4:0", {{1, 2, 0}, {1, 1, 0}, {1, 1, 0}}},
+      {"chroma taller than luma", {{1, 1, 0}, {1, 2, 0}, {1, 2, 0}}},
       {"two components", {{2, 1, 0}, {1, 1, 0}}},
       {"greyscale", {{1, 1, 0}}},
   };
-  for (const ShapeCase& c : cases) {
-    const std::string path = WriteTestFile(DcPictureFile({37, 21, c.components, 0, true, Level}));
-    SetUp();
-    jpegPlainPaths = true;
-    DrawJpegFile(path.c_str());
-    const std::vector<std::string> plain = TraceLines();
-    SetUp();
-    jpegPlainPaths = false;
-    DrawJpegFile(path.c_str());
-    EXPECT_EQ(TraceLines(), plain) << c.name;
-  }
+  // Levels across the whole range as well, so that colours clamp at both ends.
+  auto anyLevel = [](int k, int column, int row) {
+    return (k * 97 + column * 61 + row * 89) % 256;
+  };
+  for (const ShapeCase& c : cases)
+    for (int (*level)(int, int, int) : {&Level, +anyLevel}) {
+      const std::string path = WriteTestFile(DcPictureFile({37, 21, c.components, 0, true, level}));
+      SetUp();
+      jpegPlainPaths = true;
+      DrawJpegFile(path.c_str());
+      const std::vector<std::string> plain = TraceLines();
+      SetUp();
+      jpegPlainPaths = false;
+      DrawJpegFile(path.c_str());
+      EXPECT_EQ(TraceLines(), plain) << c.name;
+    }
 }
 
 }  // namespace
