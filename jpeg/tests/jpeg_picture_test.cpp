@@ -205,7 +205,21 @@ TEST(JpegColour, ChromaOffsetsGiveTheConversionForEveryLevel) {
 
 // --- Whole pictures -----------------------------------------------------------------------
 
-using JpegPictures = JpegWindowTest;
+class JpegPictures : public JpegWindowTest {
+ protected:
+  // Draws the file with the plain procedures and then with the fast ones, and
+  // expects the same window calls, line for line.
+  void ExpectSameWindowCalls(const std::string& path, const std::string& what) {
+    SetUp();
+    jpegPlainPaths = true;
+    DrawJpegFile(path.c_str());
+    const std::vector<std::string> plain = TraceLines();
+    SetUp();
+    jpegPlainPaths = false;
+    DrawJpegFile(path.c_str());
+    EXPECT_EQ(TraceLines(), plain) << what;
+  }
+};
 
 // The colour of a pixel computed here from the levels, independently of the
 // decoder.
@@ -404,14 +418,7 @@ TEST_F(JpegPictures, FastAndPlainPathsMakeTheSameWindowCalls) {
         "colour-420-20-wide.jpg", "restart-every-3-mcus.jpg", "restart-every-row.jpg",
         "progressive.jpg"}) {
     const std::string path = std::string(JPEG_FIXTURES "/") + name;
-    SetUp();
-    jpegPlainPaths = true;
-    DrawJpegFile(path.c_str());
-    const std::vector<std::string> plain = TraceLines();
-    SetUp();
-    jpegPlainPaths = false;
-    DrawJpegFile(path.c_str());
-    EXPECT_EQ(TraceLines(), plain) << name;
+    ExpectSameWindowCalls(path, name);
   }
 }
 
@@ -437,14 +444,7 @@ TEST_F(JpegPictures, FastAndPlainPathsAgreeOnEveryMcuShape) {
   for (const ShapeCase& c : cases)
     for (int (*level)(int, int, int) : {&Level, +anyLevel}) {
       const std::string path = WriteTestFile(DcPictureFile({37, 21, c.components, 0, true, level}));
-      SetUp();
-      jpegPlainPaths = true;
-      DrawJpegFile(path.c_str());
-      const std::vector<std::string> plain = TraceLines();
-      SetUp();
-      jpegPlainPaths = false;
-      DrawJpegFile(path.c_str());
-      EXPECT_EQ(TraceLines(), plain) << c.name;
+      ExpectSameWindowCalls(path, c.name);
     }
 }
 
