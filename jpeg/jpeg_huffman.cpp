@@ -9,6 +9,8 @@
 // and stuffed 0xFF 0x00 pairs only, and taking them is stepping over them;
 // everything else goes through the plain reader's byte fetch. Both readers
 // see restart markers, the end of the file and every byte at the same moment.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -92,7 +94,10 @@ namespace {
 // Up to 64 bits that follow, left-aligned in the result, without taking them:
 // the rest of currentByte, then bytes of the read buffer up to a marker or
 // the buffer's end. Returns how many bits *bits holds.
-int PeekScanBits(const JpegDecoderState& state, uint64_t* bits) {
+// *plainBytes, when asked for, tells whether none of the bytes in view is
+// 0xFF.
+int PeekScanBits(const JpegDecoderState& state, uint64_t* bits, bool* plainBytes = nullptr) {
+  if (plainBytes) *plainBytes = false;
   uint64_t value = 0;
   int count = 0;
   if (state.bitPosition != 0) {
@@ -109,6 +114,7 @@ int PeekScanBits(const JpegDecoderState& state, uint64_t* bits) {
     const uint64_t inverted = ~word;
     if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
       *bits = value | (word >> 8 << 8) >> count;
+      if (plainBytes) *plainBytes = true;
       return count + 56;
     }
   }
@@ -125,6 +131,21 @@ int PeekScanBits(const JpegDecoderState& state, uint64_t* bits) {
   }
   *bits = value;
   return count;
+}
+
+// SkipScanBits when none of the bytes to step over is 0xFF.
+void SkipPlainScanBits(JpegDecoderState& state, int n) {
+  const int left = (8 - state.bitPosition) & 7;
+  if (n < left || (n == left && n > 0)) {
+    state.bitPosition = static_cast<uint8_t>((state.bitPosition + n) & 7);
+    return;
+  }
+  n -= left;
+  const int bytes = (n + 7) / 8;
+  if (bytes > 0) state.currentByte = state.readBuffer[state.bufferIndex + bytes - 1];
+  state.bufferIndex += bytes;
+  state.segmentBytesRead = static_cast<uint16_t>(state.segmentBytesRead + bytes);
+  state.bitPosition = static_cast<uint8_t>(n & 7);
 }
 
 // Takes n bits that PeekScanBits has shown, fetching bytes as ReadScanBit would.
@@ -297,13 +318,22 @@ struct BlockBits {
   uint64_t bits;
   int count;
   int used;
+  bool plainBytes;  // no 0xFF among the bytes in view
 };
+
+// Takes the bits decoded from the view.
+void TakeBlockBits(JpegDecoderState& state, BlockBits& view) {
+  if (view.plainBytes)
+    SkipPlainScanBits(state, view.used);
+  else
+    SkipScanBits(state, view.used);
+  view.used = 0;
+}
 
 // Takes the decoded bits and peeks again.
 void RenewBlockBits(JpegDecoderState& state, BlockBits& view) {
-  SkipScanBits(state, view.used);
-  view.count = PeekScanBits(state, &view.bits);
-  view.used = 0;
+  TakeBlockBits(state, view);
+  view.count = PeekScanBits(state, &view.bits, &view.plainBytes);
 }
 
 // DecodeCoefficientFast on bits already in view; the caller makes sure that
@@ -341,15 +371,24 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const Huff
   return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
 }
 
-// One coefficient from the view when it holds enough bits, else through the
-// reader itself (near a marker or the end of the buffer).
-int32_t DecodeCoefficientOfBlock(JpegDecoderState& state, BlockBits& view, uint8_t tableClass,
-                                 uint8_t table, uint16_t* symbol) {
-  if (view.count - view.used < kMostCoefficientBits) {
-    RenewBlockBits(state, view);
-    if (view.count < kMostCoefficientBits)
-      return DecodeCoefficientFast(state, tableClass, table, symbol);
-  }
+// DecodeCoefficientOfBlock once the view has run short: renews it, and goes
+// through the reader itself when that does not give enough bits (near a
+// marker or the end of the buffer).
+__attribute__((noinline)) int32_t DecodeCoefficientAfterRenewal(JpegDecoderState& state,
+                                                                BlockBits& view, uint8_t tableClass,
+                                                                uint8_t table, uint16_t* symbol) {
+  RenewBlockBits(state, view);
+  if (view.count < kMostCoefficientBits)
+    return DecodeCoefficientFast(state, tableClass, table, symbol);
+  return DecodeCoefficientInView(state.huffmanLookups[tableClass & 1][table & 3], view, symbol);
+}
+
+// One coefficient from the view when it holds enough bits, else through
+// DecodeCoefficientAfterRenewal.
+inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
+    JpegDecoderState& state, BlockBits& view, uint8_t tableClass, uint8_t table, uint16_t* symbol) {
+  if (view.count - view.used < kMostCoefficientBits)
+    return DecodeCoefficientAfterRenewal(state, view, tableClass, table, symbol);
   return DecodeCoefficientInView(state.huffmanLookups[tableClass & 1][table & 3], view, symbol);
 }
 
@@ -357,10 +396,13 @@ int32_t DecodeCoefficientOfBlock(JpegDecoderState& state, BlockBits& view, uint8
 // only before it is used directly and at the end of the block; in between
 // nothing else looks at it.
 void DecodeBlockFast(JpegDecoderState& state, int k) {
-  BlockBits view{0, 0, 0};
+  BlockBits view{0, 0, 0, false};
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.dcTableOf[k], &s);
-  std::fill(std::begin(state.blockCoefficients), std::end(state.blockCoefficients), 0);
+  // Sixteen plain stores; left to itself the compiler picks a string
+  // instruction that is slow to start for a block this small.
+  for (int i = 0; i < 64; i += 4)
+    _mm_store_si128(reinterpret_cast<__m128i*>(state.blockCoefficients + i), _mm_setzero_si128());
   state.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(state.dcPredictor[k]) +
                                               static_cast<uint32_t>(difference));
   state.blockCoefficients[0] = state.dcPredictor[k];
@@ -373,7 +415,7 @@ void DecodeBlockFast(JpegDecoderState& state, int k) {
     state.blockCoefficients[i] = value;
     ++i;
   }
-  SkipScanBits(state, view.used);
+  TakeBlockBits(state, view);
 }
 
 }  // namespace

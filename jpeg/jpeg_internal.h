@@ -75,7 +75,7 @@ struct JpegDecoderState {
   uint8_t currentByte;
   uint8_t bitPosition;
   int32_t dcPredictor[4];
-  int32_t blockCoefficients[64];  // in zigzag order
+  alignas(32) int32_t blockCoefficients[64];  // in zigzag order
   uint8_t ZigzagPosition[64];
   int32_t BasisTable[8][8][64];
   uint8_t McuBuffer[16][16][3];  // [x][y][byte]
@@ -100,6 +100,17 @@ struct JpegDecoderState {
   // The window column of each picture column, and the window row of each row.
   int16_t columnPositions[65536];
   int16_t rowPositions[65536];
+  // Whether the fast drawing plots the pixels of each picture column, and of
+  // each row; see PlanCoveredPixels.
+  bool columnPlotted[65536];
+  bool rowPlotted[65536];
+  // For the MCU row being decoded, bit r of rowsRead[k]: whether the drawing
+  // reads McuBuffer row r of scan component k. The fast reconstruction
+  // leaves the other rows unfinished.
+  uint16_t rowsRead[4];
+  // Whether the fast drawing converts and plots only the pixels that the
+  // page keeps; see DrawsPlottedPixelsOnly.
+  bool plottedPixelsOnly;
 };
 
 // The decoder's fast paths give the same pixels and window calls as the plain

@@ -195,6 +195,9 @@ __attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& stat
   }
   // sums[2i] holds pixels 16i to 16i + 7, sums[2i + 1] the next eight; as
   // named variables they stay in registers.
+  // Only the rows that the drawing reads are summed; the others keep
+  // whatever comes of a partial sum.
+  const unsigned rows = (state.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
   __m256i sum0 = zero, sum1 = zero, sum2 = zero, sum3 = zero;
   __m256i sum4 = zero, sum5 = zero, sum6 = zero, sum7 = zero;
   while (nonZero != 0) {
@@ -213,10 +216,10 @@ __attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& stat
     const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((w1 & 0xFFFF) | w2 << 16));
     const int16_t* basis1 = state.basisByZigzag[z1];
     const int16_t* basis2 = state.basisByZigzag[z2];
-    AddWeightedPair(basis1, basis2, 0, weights, sum0, sum1);
-    AddWeightedPair(basis1, basis2, 1, weights, sum2, sum3);
-    AddWeightedPair(basis1, basis2, 2, weights, sum4, sum5);
-    AddWeightedPair(basis1, basis2, 3, weights, sum6, sum7);
+    if (rows & 0x03) AddWeightedPair(basis1, basis2, 0, weights, sum0, sum1);
+    if (rows & 0x0C) AddWeightedPair(basis1, basis2, 1, weights, sum2, sum3);
+    if (rows & 0x30) AddWeightedPair(basis1, basis2, 2, weights, sum4, sum5);
+    if (rows & 0xC0) AddWeightedPair(basis1, basis2, 3, weights, sum6, sum7);
   }
   // Packed to bytes, row a column b lands at byte 32(a / 4) + 16(b / 4) +
   // 4(a % 4) + b % 4.
@@ -341,74 +344,113 @@ __attribute__((target("avx2"))) void ComputeMcuColours(JpegDecoderState& state, 
   }
 }
 
-uint8_t ClampToByte(int value) {
-  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+// Whether each pixel's colour depends only on samples that no other pixel's
+// conversion changes: DrawMcu's plain form converts in place from the last
+// row and column back, and a chroma sample at or above and left of its pixel
+// is read before it is converted. Then only the pixels that DrawMcu's page
+// keeps need converting and plotting; otherwise every pixel is.
+bool DrawsPlottedPixelsOnly(const JpegDecoderState& state) {
+  for (int k = 2; k <= state.componentCount && k <= 3; ++k)
+    if (state.mcuBlocksH[k] > state.mcuBlocksH[1] || state.mcuBlocksV[k] > state.mcuBlocksV[1])
+      return false;
+  return true;
 }
 
-// The same pixels and calls as DrawMcu's plain form, with the placement and
-// the chroma positions looked up in tables made when the scan starts. Unless
-// chroma is sampled more finely than luma, the plain form converts each pixel
-// in place in an order where every chroma sample is read before it is
-// converted, so reading the chroma of the whole MCU first gives the same
-// colours.
+// An MCU with at least this many pixels to plot has its colours worked out
+// all at once with vector instructions, fewer one by one.
+constexpr int kManyPlottedPixels = 64;
+
+// The same page after each MCU as DrawMcu's plain form, with the placement and
+// the chroma positions looked up in tables made when the scan starts, and
+// window calls only for the pixels the page keeps (all of them when the calls
+// are traced).
 void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   const int32_t width = std::min<int32_t>(8 * state.mcuBlocksH[1], state.frameWidth - mcuX);
   const int32_t height = std::min<int32_t>(8 * state.mcuBlocksV[1], state.frameHeight - mcuY);
   const int16_t* columns = state.columnPositions + mcuX;
   const int16_t* rows = state.rowPositions + mcuY;
   const bool colour = state.componentCount > 1;
-  const bool oneChromaShape =
-      state.mcuBlocksH[2] == state.mcuBlocksH[3] && state.mcuBlocksV[2] == state.mcuBlocksV[3];
-  // Chroma sampled more finely than luma sits at pixels that the plain form
-  // converts before it reads them; those MCUs take the in-place loop below.
-  const bool chromaNotFiner =
-      state.mcuBlocksH[2] <= state.mcuBlocksH[1] && state.mcuBlocksV[2] <= state.mcuBlocksV[1];
-  if (colour && oneChromaShape && chromaNotFiner) {
-    ComputeChromaOffsets(state, 8 * state.mcuBlocksH[2]);
-    const ChromaRows pattern = ChromaRowPattern(state);
-    if (HaveAvx2() && pattern != ChromaRows::kOther) {
-      // The colours first, so that the loop of window calls only loads them:
-      // about 25% more pixels per second on photos.
-      alignas(16) uint8_t colours[3][256];
-      ComputeMcuColours(state, width, pattern == ChromaRows::kHalved, colours);
-      for (int y = height - 1; y >= 0; --y)
-        for (int x = width - 1; x >= 0; --x) {
-          const int p = 16 * x + y;
-          PlotPixel(columns[x], rows[y], MakeRgbColor(colours[0][p], colours[1][p], colours[2][p]));
-        }
-      return;
-    }
-    const int16_t* red = state.chromaOffsets[0];
-    const int16_t* green = state.chromaOffsets[1];
-    const int16_t* blue = state.chromaOffsets[2];
+  if (!state.plottedPixelsOnly) {
     for (int y = height - 1; y >= 0; --y) {
-      const int chromaRow = state.chromaRow[0][y];
+      const int cbRow = state.chromaRow[0][y];
+      const int crRow = state.chromaRow[1][y];
       for (int x = width - 1; x >= 0; --x) {
-        const int luma = state.McuBuffer[x][y][0];
-        const int c = 16 * state.chromaColumn[0][x] + chromaRow;
-        PlotPixel(columns[x], rows[y],
-                  MakeRgbColor(ClampToByte(luma + red[c]), ClampToByte(luma - green[c]),
-                               ClampToByte(luma + blue[c])));
+        uint8_t* sample = state.McuBuffer[x][y];
+        if (colour) {
+          const RgbSample rgb =
+              YCbCrToRgb(sample[0], state.McuBuffer[state.chromaColumn[0][x]][cbRow][1],
+                         state.McuBuffer[state.chromaColumn[1][x]][crRow][2]);
+          sample[0] = rgb.red;
+          sample[1] = rgb.green;
+          sample[2] = rgb.blue;
+        }
+        PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
       }
     }
     return;
   }
-  for (int y = height - 1; y >= 0; --y) {
+  // The rows and columns to plot, from the last back.
+  int plottedRows[16], plottedColumns[16];
+  int rowCount = 0, columnCount = 0;
+  for (int y = height - 1; y >= 0; --y)
+    if (state.rowPlotted[mcuY + y]) plottedRows[rowCount++] = y;
+  for (int x = width - 1; x >= 0; --x)
+    if (state.columnPlotted[mcuX + x]) plottedColumns[columnCount++] = x;
+  const bool oneChromaShape =
+      state.mcuBlocksH[2] == state.mcuBlocksH[3] && state.mcuBlocksV[2] == state.mcuBlocksV[3];
+  const ChromaRows pattern = ChromaRowPattern(state);
+  if (colour && oneChromaShape && HaveAvx2() && pattern != ChromaRows::kOther &&
+      rowCount * columnCount >= kManyPlottedPixels) {
+    // The colours first, so that the loop of window calls only loads them:
+    // about 25% more pixels per second on photos that fit the window.
+    ComputeChromaOffsets(state, 8 * state.mcuBlocksH[2]);
+    alignas(16) uint8_t colours[3][256];
+    ComputeMcuColours(state, width, pattern == ChromaRows::kHalved, colours);
+    for (int i = 0; i < rowCount; ++i) {
+      const int y = plottedRows[i];
+      for (int j = 0; j < columnCount; ++j) {
+        const int x = plottedColumns[j];
+        const int p = 16 * x + y;
+        PlotPixel(columns[x], rows[y], MakeRgbColor(colours[0][p], colours[1][p], colours[2][p]));
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < rowCount; ++i) {
+    const int y = plottedRows[i];
     const int cbRow = state.chromaRow[0][y];
     const int crRow = state.chromaRow[1][y];
-    for (int x = width - 1; x >= 0; --x) {
-      uint8_t* sample = state.McuBuffer[x][y];
+    for (int j = 0; j < columnCount; ++j) {
+      const int x = plottedColumns[j];
+      const uint8_t* sample = state.McuBuffer[x][y];
       if (colour) {
         const RgbSample rgb =
             YCbCrToRgb(sample[0], state.McuBuffer[state.chromaColumn[0][x]][cbRow][1],
                        state.McuBuffer[state.chromaColumn[1][x]][crRow][2]);
-        sample[0] = rgb.red;
-        sample[1] = rgb.green;
-        sample[2] = rgb.blue;
+        PlotPixel(columns[x], rows[y], MakeRgbColor(rgb.red, rgb.green, rgb.blue));
+      } else {
+        PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
       }
-      PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
     }
   }
+}
+
+// The McuBuffer rows that DrawMcuFast reads for the MCUs of the row at mcuY.
+void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
+  if (!state.plottedPixelsOnly) {
+    for (uint16_t& rows : state.rowsRead) rows = 0xFFFF;
+    return;
+  }
+  for (uint16_t& rows : state.rowsRead) rows = 0;
+  const int32_t height = std::min<int32_t>(8 * state.mcuBlocksV[1], state.frameHeight - mcuY);
+  for (int y = 0; y < height; ++y) {
+    if (!state.rowPlotted[mcuY + y]) continue;
+    state.rowsRead[1] |= static_cast<uint16_t>(1 << y);
+    state.rowsRead[2] |= static_cast<uint16_t>(1 << state.chromaRow[0][y]);
+    state.rowsRead[3] |= static_cast<uint16_t>(1 << state.chromaRow[1][y]);
+  }
+  // The vector colours read every row of an MCU; what they make of the rows
+  // that are not plotted does not matter.
 }
 
 }  // namespace
@@ -457,6 +499,23 @@ void SetMcuShape(JpegDecoderState& state) {
   }
 }
 
+// A picture larger than the window puts several columns (and rows) on one
+// window column. An MCU is drawn from its last row and column back, with no
+// other operation in between, so of the columns of one MCU that land on the
+// same window column only the first one's pixels remain once the MCU is done;
+// a column outside the window leaves nothing. Plotting only the others gives
+// the same page after every MCU. `windowSize` 0 plots every column, as when
+// the window's calls are traced.
+void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
+                       bool* plotted) {
+  for (int32_t i = 0; i < count; ++i) {
+    bool plot = windowSize == 0 || (positions[i] >= 0 && positions[i] < windowSize);
+    for (int32_t j = i - i % mcuSize; plot && windowSize != 0 && j < i; ++j)
+      plot = positions[j] != positions[i];
+    plotted[i] = plot;
+  }
+}
+
 void PrepareFastPaths(JpegDecoderState& state) {
   BuildHuffmanLookups(state);
   BuildReconstructionTables(state);
@@ -471,6 +530,12 @@ void PrepareFastPaths(JpegDecoderState& state) {
   // drawing; per column and per row they are done once.
   for (int32_t x = 0; x < state.frameWidth; ++x) state.columnPositions[x] = PlaceColumn(state, x);
   for (int32_t y = 0; y < state.frameHeight; ++y) state.rowPositions[y] = PlaceRow(state, y);
+  state.plottedPixelsOnly = DrawsPlottedPixelsOnly(state);
+  const bool all = GraphTracing();
+  PlanCoveredPixels(state.columnPositions, state.frameWidth, 8 * state.mcuBlocksH[1],
+                    all ? 0 : GraphMaxX() + 1, state.columnPlotted);
+  PlanCoveredPixels(state.rowPositions, state.frameHeight, 8 * state.mcuBlocksV[1],
+                    all ? 0 : GraphMaxY() + 1, state.rowPlotted);
 }
 
 void DecodeMcu(JpegDecoderState& state) {
@@ -499,6 +564,7 @@ void DecodeScan(JpegDecoderState& state) {
   // nothing more can come of it and the scan ends after the MCU under way.
   int32_t mcuY = 0;
   for (;;) {
+    if (!state.plainPaths) PlanRowsRead(state, mcuY);
     int32_t mcuX = 0;
     for (;;) {
       DecodeMcu(state);

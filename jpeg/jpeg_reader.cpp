@@ -31,6 +31,7 @@ void StartJpegState(JpegDecoderState& state) {
   std::memset(&state, 0, sizeof state);
   state.file = -1;
   for (JpegComponent& component : state.components) component = {1, 1, 0};
+  for (uint16_t& rows : state.rowsRead) rows = 0xFFFF;
 }
 
 bool OpenJpegFile(JpegDecoderState& state, const char* fileName) {

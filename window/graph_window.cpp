@@ -240,6 +240,10 @@ uint32_t MakeRgbColor(int red, int green, int blue) {
   return colour;
 }
 
+bool GraphTracing() {
+  return gw.trace != nullptr;
+}
+
 void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
   Begin();
   if (gw.trace) Trace("PlotPixel") << x << y << colour;

@@ -78,3 +78,8 @@ bool KeyWaiting();
 // An ordinary key gives its character code, a key without one gives 0 and
 // then its PC scan code. The close box gives 0, 107.
 uint8_t ReadKeyCode();
+
+// Whether the operations are being written to GRAPHWINDOW_TRACE. Drawing that
+// later drawing of the same operation covers up may be left out only when
+// they are not, since the trace would show the difference.
+bool GraphTracing();

@@ -215,6 +215,96 @@ TEST_F(JpegFiles, WaitingKeyEndsTheScanAfterTheMcuUnderWay) {
   EXPECT_EQ(ReadKeyCode(), 13);
 }
 
+// --- Pictures larger than the window ----------------------------------------------------
+
+// A picture with detail in every block (stripes of several widths over
+// gradients), encoded by libjpeg-turbo with luma factors h x v (chroma 1x1),
+// or greyscale when h is 0.
+std::string EncodeWithLibjpeg(int width, int height, int h, int v) {
+  const std::string path = WriteTestFile({});
+  FILE* file = fopen(path.c_str(), "wb");
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = h == 0 ? 1 : 3;
+  info.in_color_space = h == 0 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  if (h != 0) {
+    info.comp_info[0].h_samp_factor = h;
+    info.comp_info[0].v_samp_factor = v;
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    const int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < info.input_components; ++c)
+        row[x * info.input_components + c] = static_cast<uint8_t>(
+            (x * (c + 1) / 5 + y / 3 + ((x / (3 + c) + y / 7) % 2) * 90) % 256);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  fclose(file);
+  return path;
+}
+
+std::vector<uint32_t> WindowPixels() {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) pixels.push_back(GraphPagePixel(0, x, y));
+  return pixels;
+}
+
+int Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int count = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+// Without a trace the fast paths plot only the pixels that stay on the page;
+// the page must come out the same, whole and when a key stops the scan after
+// its first MCU.
+TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
+  struct Shape {
+    const char* name;
+    int h, v;
+  };
+  for (const Shape& shape : {Shape{"4:4:4", 1, 1}, Shape{"4:2:2", 2, 1}, Shape{"4:2:0", 2, 2},
+                             Shape{"4:4:0", 1, 2}, Shape{"greyscale", 0, 0}})
+    for (const auto& [width, height] : {std::pair{901, 653}, std::pair{1650, 300}}) {
+      const std::string path = EncodeWithLibjpeg(width, height, shape.h, shape.v);
+      const std::string what = std::string(shape.name) + " " + std::to_string(width);
+      std::vector<uint32_t> pages[2];
+      for (bool plain : {true, false}) {
+        SetUp();
+        jpegPlainPaths = plain;
+        DrawJpegFile(path.c_str());
+        pages[plain] = WindowPixels();
+      }
+      EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
+      EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 100000) << what;
+
+      for (bool plain : {true, false}) {
+        SetUp();
+        OpenState state(ReadWholeFile(path));
+        state->plainPaths = plain;
+        RunMarkerLoop(*state);
+        QueueKey(13);
+        DecodeScan(*state);
+        pages[plain] = WindowPixels();
+        EXPECT_EQ(ReadKeyCode(), 13);
+      }
+      EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what << " stopped";
+    }
+}
+
 // --- Damaged files ----------------------------------------------------------------------
 
 // Changed bytes, cut files and stray markers in every fixture: whatever the
