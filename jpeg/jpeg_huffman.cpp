@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "jpeg/jpeg_internal.h"
@@ -91,12 +92,9 @@ uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_
 
 namespace {
 
-// Up to 64 bits that follow, left-aligned in the result, without taking them:
-// the rest of currentByte, then bytes of the read buffer up to a marker or
-// the buffer's end. Returns how many bits *bits holds.
-// *plainBytes, when asked for, tells whether none of the bytes in view is
-// 0xFF.
-int PeekScanBits(const JpegDecoderState& state, uint64_t* bits, bool* plainBytes = nullptr) {
+// PeekScanBits byte by byte.
+__attribute__((noinline)) int PeekScanBitsSlowly(const JpegDecoderState& state, uint64_t* bits,
+                                                 bool* plainBytes) {
   if (plainBytes) *plainBytes = false;
   uint64_t value = 0;
   int count = 0;
@@ -106,18 +104,6 @@ int PeekScanBits(const JpegDecoderState& state, uint64_t* bits, bool* plainBytes
   }
   const uint8_t* buffer = state.readBuffer;
   int32_t i = state.bufferIndex;
-  // Seven bytes at once when none of the eight ahead is 0xFF, as in most of
-  // the data.
-  if (i + 8 <= state.bufferLength) {
-    uint64_t word = 0;
-    for (int j = 0; j < 8; ++j) word = word << 8 | buffer[i + j];
-    const uint64_t inverted = ~word;
-    if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
-      *bits = value | (word >> 8 << 8) >> count;
-      if (plainBytes) *plainBytes = true;
-      return count + 56;
-    }
-  }
   while (count <= 56 && i < state.bufferLength) {
     const uint8_t byte = buffer[i];
     if (byte == 0xFF) {
@@ -131,6 +117,33 @@ int PeekScanBits(const JpegDecoderState& state, uint64_t* bits, bool* plainBytes
   }
   *bits = value;
   return count;
+}
+
+// Up to 64 bits that follow, left-aligned in the result, without taking them:
+// the rest of currentByte, then bytes of the read buffer up to a marker or
+// the buffer's end. Returns how many bits *bits holds. *plainBytes, when
+// asked for, tells whether none of the bytes in view is 0xFF.
+// Seven bytes at once when none of the eight ahead is 0xFF, as in most of the
+// data.
+inline __attribute__((always_inline)) int PeekScanBits(const JpegDecoderState& state,
+                                                       uint64_t* bits, bool* plainBytes = nullptr) {
+  const int32_t i = state.bufferIndex;
+  if (i + 8 <= state.bufferLength) {
+    uint64_t word;
+    std::memcpy(&word, state.readBuffer + i, 8);
+    word = __builtin_bswap64(word);
+    const uint64_t inverted = ~word;
+    if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+      const int count = (8 - state.bitPosition) & 7;
+      const uint64_t rest =
+          count == 0 ? 0
+                     : uint64_t{static_cast<uint8_t>(state.currentByte << state.bitPosition)} << 56;
+      *bits = rest | (word >> 8 << 8) >> count;
+      if (plainBytes) *plainBytes = true;
+      return count + 56;
+    }
+  }
+  return PeekScanBitsSlowly(state, bits, plainBytes);
 }
 
 // SkipScanBits when none of the bytes to step over is 0xFF.
@@ -378,8 +391,11 @@ __attribute__((noinline)) int32_t DecodeCoefficientAfterRenewal(JpegDecoderState
                                                                 BlockBits& view, uint8_t tableClass,
                                                                 uint8_t table, uint16_t* symbol) {
   RenewBlockBits(state, view);
-  if (view.count < kMostCoefficientBits)
+  if (view.count < kMostCoefficientBits) {
+    // The reader moves on past what the view holds: the view is emptied.
+    view = {};
     return DecodeCoefficientFast(state, tableClass, table, symbol);
+  }
   return DecodeCoefficientInView(state.huffmanLookups[tableClass & 1][table & 3], view, symbol);
 }
 
@@ -387,9 +403,29 @@ __attribute__((noinline)) int32_t DecodeCoefficientAfterRenewal(JpegDecoderState
 // DecodeCoefficientAfterRenewal.
 inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
     JpegDecoderState& state, BlockBits& view, uint8_t tableClass, uint8_t table, uint16_t* symbol) {
-  if (view.count - view.used < kMostCoefficientBits)
-    return DecodeCoefficientAfterRenewal(state, view, tableClass, table, symbol);
-  return DecodeCoefficientInView(state.huffmanLookups[tableClass & 1][table & 3], view, symbol);
+  const HuffmanLookup& lookup = state.huffmanLookups[tableClass & 1][table & 3];
+  const int inView = view.count - view.used;
+  // A code and value that fit the look-ahead need only that many bits.
+  if (inView >= kLookaheadBits) {
+    const int index = static_cast<int>(view.bits << view.used >> (64 - kLookaheadBits));
+    if (lookup.codeAndValueBits[index] != 0) {
+      *symbol = lookup.shortCodes[index] & 0xFF;
+      view.used += lookup.codeAndValueBits[index];
+      return lookup.values[index];
+    }
+  }
+  if (inView < kMostCoefficientBits) {
+    // Through copies, so that the caller's view and symbol can stay in
+    // registers.
+    BlockBits copy = view;
+    uint16_t copySymbol;
+    const int32_t value =
+        DecodeCoefficientAfterRenewal(state, copy, tableClass, table, &copySymbol);
+    view = copy;
+    *symbol = copySymbol;
+    return value;
+  }
+  return DecodeCoefficientInView(lookup, view, symbol);
 }
 
 // DecodeBlock through the look-ahead decoding. Bits are taken from the reader
@@ -406,13 +442,17 @@ void DecodeBlockFast(JpegDecoderState& state, int k) {
   state.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(state.dcPredictor[k]) +
                                               static_cast<uint32_t>(difference));
   state.blockCoefficients[0] = state.dcPredictor[k];
+  // Copied, so that the stores below do not make the compiler read it again
+  // for every coefficient.
+  const uint8_t acTable = state.acTableOf[k];
+  int32_t* coefficients = state.blockCoefficients;
   for (int i = 1; i < 64;) {
     uint16_t rs;
-    const int32_t value = DecodeCoefficientOfBlock(state, view, 1, state.acTableOf[k], &rs);
+    const int32_t value = DecodeCoefficientOfBlock(state, view, 1, acTable, &rs);
     if (rs == 0) break;
     i += rs / 16;
     if (i > 63) break;
-    state.blockCoefficients[i] = value;
+    coefficients[i] = value;
     ++i;
   }
   TakeBlockBits(state, view);

@@ -24,21 +24,21 @@ struct HuffmanEntry {
 // The Huffman tables turned around for decoding, built from huffmanTables when
 // the scan starts. They answer exactly what DecodeHuffmanSymbol's scan of the
 // symbols answers, shortest code first and lowest symbol among equals.
-// 10 bits decode code and value in one look-up about 8% faster on photos than
-// 9, and as fast as 11 with half the table.
-constexpr int kLookaheadBits = 10;
+// 11 bits decode code and value in one look-up on photos a little more often
+// than 10 (and 10 about 8% faster than 9); 12 gains nothing more.
+constexpr int kLookaheadBits = 11;
 struct HuffmanLookup {
-  // Indexed by the next 10 bits: length << 8 | symbol of the code of at most
-  // 10 bits that those bits start with, 0 when there is none.
+  // Indexed by the next 11 bits: length << 8 | symbol of the code of at most
+  // 11 bits that those bits start with, 0 when there is none.
   uint16_t shortCodes[1 << kLookaheadBits];
-  // When the next 10 bits hold both that code and the value bits its size
+  // When the next 11 bits hold both that code and the value bits its size
   // (the low nibble of the symbol) calls for: the two lengths together, and
   // the value. 0 bits when they do not fit.
   uint8_t codeAndValueBits[1 << kLookaheadBits];
   int16_t values[1 << kLookaheadBits];
-  // Codes of 10-16 bits (those of 10 bits unused) sorted by length, then
-  // code; one (the lowest symbol) per code. Those of length L are entries firstLong[L - 10] up to
-  // firstLong[L - 9] - 1.
+  // Codes of 10-16 bits (those up to kLookaheadBits unused) sorted by length,
+  // then code; one (the lowest symbol) per code. Those of length L are
+  // entries firstLong[L - 10] up to firstLong[L - 9] - 1.
   uint16_t firstLong[8];
   uint16_t longCodes[256];
   uint8_t longSymbols[256];
@@ -90,6 +90,9 @@ struct JpegDecoderState {
   // The same as 16-bit numbers, by the zigzag position of n, each row in the
   // order that ReconstructBlockFast's pairing of rows needs.
   alignas(32) int16_t basisByZigzag[64][64];
+  // The same values by pixel: basisByPixel[8a + b] holds the weights of pixel
+  // (a, b) for every zigzag position z, z at InterleavedSlot(z).
+  alignas(32) int16_t basisByPixel[64][64];
   // The McuBuffer column and row that pixel (x, y) of the MCU takes its Cb
   // ([0]) and Cr ([1]) from.
   uint8_t chromaColumn[2][16];
@@ -108,6 +111,8 @@ struct JpegDecoderState {
   // reads McuBuffer row r of scan component k. The fast reconstruction
   // leaves the other rows unfinished.
   uint16_t rowsRead[4];
+  // The same for the columns of the MCU being decoded.
+  uint16_t columnsRead[4];
   // Whether the fast drawing converts and plots only the pixels that the
   // page keeps; see DrawsPlottedPixelsOnly.
   bool plottedPixelsOnly;

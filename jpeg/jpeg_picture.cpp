@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -255,10 +256,66 @@ void BuildReconstructionTables(JpegDecoderState& state) {
         state.basisByCoefficient[n][8 * a + b] = state.BasisTable[a][b][n];
         state.basisByZigzag[state.ZigzagPosition[n] & 63][InterleavedSlot(8 * a + b)] =
             static_cast<int16_t>(state.BasisTable[a][b][n]);
+        state.basisByPixel[8 * a + b][InterleavedSlot(state.ZigzagPosition[n] & 63)] =
+            static_cast<int16_t>(state.BasisTable[a][b][n]);
       }
 }
 
+namespace {
+
+// When the drawing reads only a few pixels of a block, as it does for a
+// picture much larger than the window, each is summed on its own: the 64
+// weights as 16-bit numbers times the pixel's 64 basis values, four
+// multiply-adds whatever the number of coefficients.
+constexpr int kFewPixels = 8;
+
+__attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(JpegDecoderState& state, int k,
+                                                                     int hb, int vb) {
+  const unsigned rows = (state.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
+  const unsigned columns = (state.columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
+  if (std::popcount(rows) * std::popcount(columns) > kFewPixels) return false;
+  const uint16_t* q = state.quantTables[state.components[k].quantTable];
+  // Weights of 16 positions per vector, at InterleavedSlot's places: that is
+  // the order in which the 32-to-16-bit packing leaves them.
+  __m256i weights[4];
+  __m256i outOfRange = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi32(32768);
+  for (int i = 0; i < 4; ++i) {
+    const int32_t* c = state.blockCoefficients + 16 * i;
+    const __m256i w0 = _mm256_mullo_epi32(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(c)),
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i))));
+    const __m256i w1 = _mm256_mullo_epi32(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(c + 8)),
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i + 8))));
+    outOfRange = _mm256_or_si256(outOfRange, _mm256_srli_epi32(_mm256_add_epi32(w0, half), 16));
+    outOfRange = _mm256_or_si256(outOfRange, _mm256_srli_epi32(_mm256_add_epi32(w1, half), 16));
+    weights[i] = _mm256_packs_epi32(w0, w1);
+  }
+  if (!_mm256_testz_si256(outOfRange, outOfRange)) return false;
+  for (unsigned a = 0; a < 8; ++a) {
+    if (!(rows >> a & 1)) continue;
+    for (unsigned b = 0; b < 8; ++b) {
+      if (!(columns >> b & 1)) continue;
+      const __m256i* basis = reinterpret_cast<const __m256i*>(state.basisByPixel[8 * a + b]);
+      __m256i sum = _mm256_madd_epi16(weights[0], _mm256_load_si256(basis));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[1], _mm256_load_si256(basis + 1)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[2], _mm256_load_si256(basis + 2)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[3], _mm256_load_si256(basis + 3)));
+      __m128i half4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+      half4 = _mm_add_epi32(half4, _mm_shuffle_epi32(half4, 0x4E));
+      half4 = _mm_add_epi32(half4, _mm_shuffle_epi32(half4, 0xB1));
+      StoreSample(state, k, static_cast<int>(b) + 8 * (hb - 1), static_cast<int>(a) + 8 * (vb - 1),
+                  static_cast<uint32_t>(_mm_cvtsi128_si32(half4)));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void ReconstructBlockFast(JpegDecoderState& state, int k, int hb, int vb) {
+  if (HaveAvx2() && ReconstructFewPixelsAvx2(state, k, hb, vb)) return;
   if (HaveAvx2() && ReconstructBlockAvx2(state, k, hb, vb)) return;
   ReconstructBlockSparse(state, k, hb, vb);
 }
@@ -538,6 +595,19 @@ void PrepareFastPaths(JpegDecoderState& state) {
                     all ? 0 : GraphMaxY() + 1, state.rowPlotted);
 }
 
+// The McuBuffer columns that DrawMcuFast reads for the MCU at mcuX.
+void PlanColumnsRead(JpegDecoderState& state, int32_t mcuX) {
+  if (!state.plottedPixelsOnly) return;
+  for (uint16_t& columns : state.columnsRead) columns = 0;
+  const int32_t width = std::min<int32_t>(8 * state.mcuBlocksH[1], state.frameWidth - mcuX);
+  for (int x = 0; x < width; ++x) {
+    if (!state.columnPlotted[mcuX + x]) continue;
+    state.columnsRead[1] |= static_cast<uint16_t>(1 << x);
+    state.columnsRead[2] |= static_cast<uint16_t>(1 << state.chromaColumn[0][x]);
+    state.columnsRead[3] |= static_cast<uint16_t>(1 << state.chromaColumn[1][x]);
+  }
+}
+
 void DecodeMcu(JpegDecoderState& state) {
   for (int k = 1; k <= state.componentCount; ++k)
     for (int vb = 1; vb <= state.mcuBlocksV[k]; ++vb)
@@ -567,6 +637,7 @@ void DecodeScan(JpegDecoderState& state) {
     if (!state.plainPaths) PlanRowsRead(state, mcuY);
     int32_t mcuX = 0;
     for (;;) {
+      if (!state.plainPaths) PlanColumnsRead(state, mcuX);
       DecodeMcu(state);
       DrawMcu(state, mcuX, mcuY);
       // The encoder pads the data to a byte boundary before each restart marker.

@@ -32,6 +32,7 @@ void StartJpegState(JpegDecoderState& state) {
   state.file = -1;
   for (JpegComponent& component : state.components) component = {1, 1, 0};
   for (uint16_t& rows : state.rowsRead) rows = 0xFFFF;
+  for (uint16_t& columns : state.columnsRead) columns = 0xFFFF;
 }
 
 bool OpenJpegFile(JpegDecoderState& state, const char* fileName) {
