@@ -293,10 +293,10 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(JpegDecoder
     weights[i] = _mm256_packs_epi32(w0, w1);
   }
   if (!_mm256_testz_si256(outOfRange, outOfRange)) return false;
-  for (unsigned a = 0; a < 8; ++a) {
-    if (!(rows >> a & 1)) continue;
-    for (unsigned b = 0; b < 8; ++b) {
-      if (!(columns >> b & 1)) continue;
+  for (unsigned rowsLeft = rows; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
+    const unsigned a = static_cast<unsigned>(std::countr_zero(rowsLeft));
+    for (unsigned columnsLeft = columns; columnsLeft != 0; columnsLeft &= columnsLeft - 1) {
+      const unsigned b = static_cast<unsigned>(std::countr_zero(columnsLeft));
       const __m256i* basis = reinterpret_cast<const __m256i*>(state.basisByPixel[8 * a + b]);
       __m256i sum = _mm256_madd_epi16(weights[0], _mm256_load_si256(basis));
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[1], _mm256_load_si256(basis + 1)));
@@ -446,13 +446,18 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
     }
     return;
   }
-  // The rows and columns to plot, from the last back.
+  // The rows and columns to plot, from the last back: those of the picture
+  // that the luma reads (PlanRowsRead, PlanColumnsRead).
   int plottedRows[16], plottedColumns[16];
   int rowCount = 0, columnCount = 0;
-  for (int y = height - 1; y >= 0; --y)
-    if (state.rowPlotted[mcuY + y]) plottedRows[rowCount++] = y;
-  for (int x = width - 1; x >= 0; --x)
-    if (state.columnPlotted[mcuX + x]) plottedColumns[columnCount++] = x;
+  for (unsigned left = state.rowsRead[1]; left != 0; ++rowCount) {
+    plottedRows[rowCount] = std::bit_width(left) - 1;
+    left &= ~(1u << plottedRows[rowCount]);
+  }
+  for (unsigned left = state.columnsRead[1]; left != 0; ++columnCount) {
+    plottedColumns[columnCount] = std::bit_width(left) - 1;
+    left &= ~(1u << plottedColumns[columnCount]);
+  }
   const bool oneChromaShape =
       state.mcuBlocksH[2] == state.mcuBlocksH[3] && state.mcuBlocksV[2] == state.mcuBlocksV[3];
   const ChromaRows pattern = ChromaRowPattern(state);
