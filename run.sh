@@ -3,7 +3,7 @@
 # bundled samples:  ./run.sh md2-wire
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-programs="md2-wire jpeg-open jpeg-browse"
+programs="md2-wire jpeg-open jpeg-browse dxf-view"
 
 program=${1:-}
 if [[ " $programs " != *" $program "* ]]; then

@@ -1,0 +1,290 @@
+// The eight entity readers. Each reads on with the searches until it has its
+// values, draws at once, and leaves the rest of the file to the scan loop. A
+// search that runs into the end of the text leaves the entity undrawn.
+#include <cmath>
+#include <cstdint>
+
+#include "common/rounding.h"
+#include "dxf/dxf_internal.h"
+#include "dxf/dxf_sketch.h"
+#include "window/graph_window.h"
+
+namespace {
+
+// A group code line, then its number.
+bool ReadGroup(DxfReaderState& state, const char* code, double& value) {
+  if (!FindLine(state, code)) return false;
+  value = ReadNumber(state);
+  return true;
+}
+
+// " 10" x, " 20" y and the elevation " 30", as most entities begin.
+bool ReadFirstPoint(DxfReaderState& state, double& x, double& y) {
+  if (!ReadGroup(state, " 10", x) || !ReadGroup(state, " 20", y)) return false;
+  ReadElevation(state, " 30");
+  return true;
+}
+
+bool Fits32(double value) {
+  return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// An angle in whole degrees for DrawArc. Angles beyond 16 bits are brought
+// into the first turns with the arc's sweep kept.
+bool ArcAngles(double start, double end, int16_t* from, int16_t* to) {
+  start = RoundHalfEven(start);
+  end = RoundHalfEven(end);
+  if (!std::isfinite(start) || !std::isfinite(end)) return false;
+  if (Fits16(start) && Fits16(end)) {
+    *from = static_cast<int16_t>(start);
+    *to = static_cast<int16_t>(end);
+    return true;
+  }
+  const double sweep = end - start;
+  if (sweep >= 360) {
+    *from = 0;
+    *to = 360;
+    return true;
+  }
+  const double first = start - 360 * std::floor(start / 360);
+  const double turn = sweep - 360 * std::floor(sweep / 360);
+  *from = static_cast<int16_t>(first);
+  *to = static_cast<int16_t>(first + turn);
+  return true;
+}
+
+}  // namespace
+
+void ReadLineEntity(DxfReaderState& state) {
+  if (!ReadFirstPoint(state, state.x1, state.y1)) return;
+  if (!SkipToLine(state, " 11")) return;
+  state.x2 = ReadNumber(state);
+  if (!ReadGroup(state, " 21", state.y2)) return;
+  StrokeLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
+             MapY(state, state.y2));
+}
+
+namespace {
+
+// CIRCLE and ARC up to the radius.
+bool ReadCentreAndRadius(DxfReaderState& state) {
+  if (!ReadFirstPoint(state, state.x1, state.y1)) return false;
+  if (!SkipToLine(state, " 40")) return false;
+  state.radius = ReadNumber(state);
+  return true;
+}
+
+}  // namespace
+
+void ReadCircleEntity(DxfReaderState& state) {
+  if (!ReadCentreAndRadius(state)) return;
+  StrokeCircle(MapX(state, state.x1), MapY(state, state.y1), MapRadius(state, state.radius));
+}
+
+void ReadArcEntity(DxfReaderState& state) {
+  if (!ReadCentreAndRadius(state)) return;
+  if (!ReadGroup(state, " 50", state.startAngle) || !ReadGroup(state, " 51", state.endAngle))
+    return;
+  const double x = MapX(state, state.x1);
+  const double y = MapY(state, state.y1);
+  const double radius = MapRadius(state, state.radius);
+  int16_t from, to;
+  if (!Fits16(x) || !Fits16(y) || !Fits16(radius) ||
+      !ArcAngles(state.startAngle, state.endAngle, &from, &to))
+    return;
+  DrawArc(static_cast<int16_t>(x), static_cast<int16_t>(y), from, to, static_cast<int16_t>(radius));
+}
+
+void ReadPointEntity(DxfReaderState& state) {
+  double x, y;
+  if (!ReadFirstPoint(state, x, y)) return;
+  const double windowX = MapX(state, x);
+  const double windowY = MapY(state, y);
+  if (!Fits16(windowX) || !Fits16(windowY)) return;
+  PlotPixel(static_cast<int16_t>(windowX), static_cast<int16_t>(windowY), state.pointColour);
+}
+
+void ReadTextEntity(DxfReaderState& state) {
+  state.textHeight = 0;
+  // "0" is the name of the default layer, which comes before the point.
+  if (!FindEitherLine(state, " 40", "0")) return;
+  if (LineIs(state.searchLine, " 40")) state.textHeight = ReadNumber(state);
+  double x, y;
+  if (!ReadFirstPoint(state, x, y)) return;
+  if (!FindEitherLine(state, " 40", "  1")) return;
+  if (LineIs(state.searchLine, " 40")) {
+    state.textHeight = ReadNumber(state);
+    if (!FindEitherLine(state, "  1", "  0")) return;
+  }
+  ReadTextLine(state, state.textLine);
+  if (!FindEitherLine(state, " 50", "  0")) return;
+  state.rotation = 0;
+  if (LineIs(state.searchLine, " 50")) state.rotation = ReadNumber(state);
+  // The height is in drawing units, not mapped.
+  double size = RoundHalfEven(state.textHeight);
+  if (!(size >= INT16_MIN)) size = INT16_MIN;  // NaN too
+  if (size > INT16_MAX) size = INT16_MAX;
+  SetTextFont(3, state.rotation != 0 ? 90 : 0, static_cast<int16_t>(size));
+  SetTextAnchor(0, 1);
+  const double windowX = MapX(state, x);
+  const double windowY = MapY(state, y);
+  if (!Fits16(windowX) || !Fits16(windowY)) return;
+  DrawText(static_cast<int16_t>(windowX), static_cast<int16_t>(windowY), state.textLine.text);
+}
+
+namespace {
+
+// "  5" and the handle that replaces the keyword line, which the closing
+// segment looks at.
+bool ReadHandle(DxfReaderState& state) {
+  if (!FindEitherLine(state, "  5", "  0")) return false;
+  if (LineIs(state.searchLine, "  5")) ReadTextLine(state, state.keywordLine);
+  return true;
+}
+
+}  // namespace
+
+void ReadPolylineEntity(DxfReaderState& state) {
+  if (!ReadHandle(state)) return;
+  if (!ReadFirstPoint(state, state.x1, state.y1)) return;
+  state.vertexState = 0;
+  state.haveFirstVertex = false;
+  do {
+    if (!FindEitherLine(state, "VERTEX", "SEQEND")) return;
+    if (LineIs(state.searchLine, "VERTEX")) {
+      if (!ReadFirstPoint(state, state.x2, state.y2)) return;
+      if (state.vertexState == 1) {
+        StrokeLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
+                   MapY(state, state.y2));
+      } else {
+        state.firstVertexX = state.x2;
+        state.firstVertexY = state.y2;
+        state.haveFirstVertex = true;
+      }
+      state.x1 = state.x2;
+      state.y1 = state.y2;
+      state.vertexState = 1;
+    }
+  } while (!LineIs(state.searchLine, "SEQEND"));
+  // Without a vertex there is no first vertex to close to.
+  if (LineIs(state.keywordLine, "49") && state.haveFirstVertex)
+    StrokeLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.firstVertexX),
+               MapY(state, state.firstVertexY));
+}
+
+void ReadLightPolylineEntity(DxfReaderState& state) {
+  if (!ReadHandle(state)) return;
+  state.vertexState = 0;
+  state.haveFirstVertex = false;
+  while (!LineIs(state.searchLine, "  0") && state.vertexState != 2) {
+    if (!FindEitherLine(state, " 10", "  0")) return;
+    if (LineIs(state.searchLine, "  0")) {
+      state.vertexState = 2;
+      break;
+    }
+    state.x2 = ReadNumber(state);
+    if (!FindEitherLine(state, " 20", "  0")) return;
+    if (LineIs(state.searchLine, " 20"))
+      state.y2 = ReadNumber(state);
+    else
+      state.vertexState = 2;
+    if (state.vertexState == 1) {
+      DrawDxfLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
+                  MapY(state, state.y2));
+    } else if (state.vertexState == 0) {
+      state.firstVertexX = state.x2;
+      state.firstVertexY = state.y2;
+      state.haveFirstVertex = true;
+    }
+    if (state.vertexState != 2) {
+      state.vertexState = 1;
+      state.x1 = state.x2;
+      state.y1 = state.y2;
+    }
+  }
+  if (LineIs(state.keywordLine, "49") && state.haveFirstVertex)
+    DrawDxfLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.firstVertexX),
+                MapY(state, state.firstVertexY));
+}
+
+void ReadSolidEntity(DxfReaderState& state) {
+  double(&c)[4][2] = state.corners;
+  if (!ReadFirstPoint(state, c[0][0], c[0][1])) return;
+  if (!SkipToLine(state, " 11")) return;
+  c[1][0] = ReadNumber(state);
+  if (!ReadGroup(state, " 21", c[1][1])) return;
+  ReadElevation(state, " 31");
+  if (!SkipToLine(state, " 12")) return;
+  c[2][0] = ReadNumber(state);
+  if (!ReadGroup(state, " 22", c[2][1])) return;
+  ReadElevation(state, " 32");
+  state.cornerCount = 3;
+  if (!FindEitherLine(state, " 13", "  0")) return;
+  if (LineIs(state.searchLine, " 13")) {
+    state.cornerCount = 4;
+    c[3][0] = ReadNumber(state);
+    if (!ReadGroup(state, " 23", c[3][1])) return;
+    ReadElevation(state, " 33");
+  }
+  SetFillMode(1, state.pointColour);
+  // The third and fourth corners of a DXF solid are the other way round
+  // from an outline.
+  const int order[2][4] = {{0, 1, 2, 0}, {0, 1, 3, 2}};
+  GraphPoint points[4];
+  const int count = state.cornerCount;
+  for (int i = 0; i < count; ++i) {
+    const double x = MapX(state, c[order[count - 3][i]][0]);
+    const double y = MapY(state, c[order[count - 3][i]][1]);
+    if (!Fits32(x) || !Fits32(y)) return;
+    points[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  }
+  FillPolygon(count, points);
+}
+
+// --- Lines within 16 bits -------------------------------------------------------------
+
+bool Fits16(double value) {
+  return value >= INT16_MIN && value <= INT16_MAX;
+}
+
+bool ClipToWindowRange(double& x1, double& y1, double& x2, double& y2) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return false;
+  if (Fits16(x1) && Fits16(y1) && Fits16(x2) && Fits16(y2)) return true;
+  // The part of the line within the 16-bit square, by its parameter t from
+  // the first end (0) to the second (1).
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  double from = 0, to = 1;
+  auto limit = [&](double p, double q) {
+    // Keeps the t where p * t <= q.
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > from) from = t;
+    } else if (t < to) {
+      to = t;
+    }
+    return from <= to;
+  };
+  if (!limit(-dx, x1 - INT16_MIN) || !limit(dx, INT16_MAX - x1) || !limit(-dy, y1 - INT16_MIN) ||
+      !limit(dy, INT16_MAX - y1))
+    return false;
+  const double startX = x1 + from * dx, startY = y1 + from * dy;
+  const double endX = x1 + to * dx, endY = y1 + to * dy;
+  x1 = std::fmin(std::fmax(RoundHalfEven(startX), INT16_MIN), INT16_MAX);
+  y1 = std::fmin(std::fmax(RoundHalfEven(startY), INT16_MIN), INT16_MAX);
+  x2 = std::fmin(std::fmax(RoundHalfEven(endX), INT16_MIN), INT16_MAX);
+  y2 = std::fmin(std::fmax(RoundHalfEven(endY), INT16_MIN), INT16_MAX);
+  return true;
+}
+
+void DrawDxfLine(double x1, double y1, double x2, double y2) {
+  x1 = RoundHalfEven(x1);
+  y1 = RoundHalfEven(y1);
+  x2 = RoundHalfEven(x2);
+  y2 = RoundHalfEven(y2);
+  if (!ClipToWindowRange(x1, y1, x2, y2)) return;
+  DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+           static_cast<int16_t>(y2));
+}

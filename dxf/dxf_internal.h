@@ -1,0 +1,118 @@
+// The state of one DrawDxfFile call and the procedures that work on it, for
+// the reader's own files and its tests.
+#pragma once
+
+#include <cstdint>
+
+#include "dxf/dxf_reader.h"
+
+// A line as the reader keeps it: its first kMaxDxfLineText bytes and its whole
+// length. Nothing the reader compares lines with is longer, and texts are
+// drawn cut to that length.
+constexpr int kMaxDxfLineText = 255;
+struct DxfLine {
+  int32_t length;                  // of the whole line, up to INT32_MAX
+  char text[kMaxDxfLineText + 1];  // the first bytes, 0-terminated
+};
+
+// Whether the line is exactly this text.
+bool LineIs(const DxfLine& line, const char* text);
+
+// 256 KiB: a 50 MB drawing takes 200 read calls.
+constexpr int32_t kDxfReadBufferSize = 262144;
+
+struct DxfReaderState {
+  // The file and the part of it around the read position.
+  int file;  // descriptor, -1 when none is open
+  int32_t bufferLength;
+  int32_t bufferIndex;
+  // The readable text has ended: the end of the file or a character 26.
+  bool ended;
+  // A search ran into the end of the text: the pass ends without drawing the
+  // entity being read.
+  bool ranOut;
+  uint8_t readBuffer[kDxfReadBufferSize];
+
+  DxfLine keywordLine;
+  DxfLine searchLine;
+  DxfLine textLine;
+  uint8_t extentsRead;
+  double extMinX, extMinY, extMaxX, extMaxY;
+  int32_t screenX0, screenY0, screenX1, screenY1;
+  double sizeX, sizeY, drawingMean;
+  double screenMeanHigh, screenMeanLow;
+  // Extents of zero or unbounded size: the mapping is one to one instead.
+  bool oneToOne;
+
+  // Entity values; the first seven are cleared at every scan cycle.
+  double x1, y1, x2, y2;
+  double radius, startAngle, endAngle;
+  double textHeight, rotation;
+  double corners[4][2];
+  int cornerCount;
+  uint8_t vertexState;
+  bool haveFirstVertex;
+  double firstVertexX, firstVertexY;
+  uint8_t pointColour;
+};
+
+// --- Line stream --------------------------------------------------------------------
+
+// Everything zero, no file.
+void StartDxfState(DxfReaderState& state);
+// Opens the file (only the first 255 characters of the name count); false
+// when it cannot be opened.
+bool OpenDxfFile(DxfReaderState& state, const char* fileName);
+void CloseDxfFile(DxfReaderState& state);
+
+// Reads up to the next line end (LF, CR, or CR LF) and past it. At the end of
+// the text: an empty line, nothing consumed.
+void ReadTextLine(DxfReaderState& state, DxfLine& target);
+// Whether every byte of the readable text has been consumed.
+bool AtDxfTextEnd(DxfReaderState& state);
+
+// The searches read into searchLine. Each returns false, and sets ranOut,
+// when the text ends before the line comes.
+bool FindLine(DxfReaderState& state, const char* code);
+bool FindEitherLine(DxfReaderState& state, const char* a, const char* b);
+bool SkipToLine(DxfReaderState& state, const char* code);
+// The number that follows, then past the end of its line. Throws
+// DxfRunError 106 when the run of characters there is not a number.
+double ReadNumber(DxfReaderState& state);
+void ReadElevation(DxfReaderState& state, const char* code);
+
+// Whether the characters are a number: an optional sign, digits with an
+// optional point (at least one digit before or after it), an optional
+// exponent. Its value when they are.
+bool ParseDxfNumber(const char* text, int32_t length, double* value);
+
+// --- Mapping -------------------------------------------------------------------------
+
+void RefreshMapping(DxfReaderState& state);
+// Window positions, rounded to whole pixels but kept as doubles: the callers
+// check that they fit before handing them on.
+double MapX(const DxfReaderState& state, double x);
+double MapY(const DxfReaderState& state, double y);
+double MapRadius(const DxfReaderState& state, double r);
+
+// --- Entity readers ---------------------------------------------------------------------
+
+void ReadLineEntity(DxfReaderState& state);
+void ReadCircleEntity(DxfReaderState& state);
+void ReadArcEntity(DxfReaderState& state);
+void ReadPointEntity(DxfReaderState& state);
+void ReadTextEntity(DxfReaderState& state);
+void ReadPolylineEntity(DxfReaderState& state);
+void ReadLightPolylineEntity(DxfReaderState& state);
+void ReadSolidEntity(DxfReaderState& state);
+
+// The scan loop over the open file.
+void RunDxfScan(DxfReaderState& state);
+
+// DrawLine with the end points cut to the window's 16-bit coordinates along
+// the line's own direction; nothing for a line with a NaN end.
+void DrawDxfLine(double x1, double y1, double x2, double y2);
+// The same cut as (x1, y1, x2, y2) in place; false when nothing is left.
+bool ClipToWindowRange(double& x1, double& y1, double& x2, double& y2);
+// Whether a value fits a 16-bit coordinate.
+bool Fits16(double value);

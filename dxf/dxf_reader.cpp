@@ -1,0 +1,327 @@
+// The line stream, number reading, the mapping of drawing units to pixels
+// and the scan loop of DrawDxfFile.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/rounding.h"
+#include "dxf/dxf_internal.h"
+#include "window/graph_window.h"
+
+namespace {
+
+constexpr uint8_t kEndOfText = 26;
+
+[[noreturn]] __attribute__((noinline)) void FailDxfRead(int code) {
+  throw DxfRunError{code, __builtin_return_address(0)};
+}
+
+// Fetches the next part of the file into readBuffer; false at its end. A
+// read error ends the program with kDxfReadFailed.
+bool RefillDxfBuffer(DxfReaderState& state) {
+  if (state.file < 0) return false;
+  for (;;) {
+    const ssize_t got = read(state.file, state.readBuffer, kDxfReadBufferSize);
+    if (got > 0) {
+      state.bufferLength = static_cast<int32_t>(got);
+      state.bufferIndex = 0;
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno != EINTR) FailDxfRead(kDxfReadFailed);
+  }
+}
+
+// Whether a byte can be read, refilling the buffer when it has been used up.
+bool ByteAvailable(DxfReaderState& state) {
+  if (state.ended) return false;
+  if (state.bufferIndex < state.bufferLength) return true;
+  if (RefillDxfBuffer(state)) return true;
+  state.ended = true;
+  return false;
+}
+
+// The next byte without taking it; kEndOfText at the end of the text.
+uint8_t PeekByte(DxfReaderState& state) {
+  if (!ByteAvailable(state)) return kEndOfText;
+  return state.readBuffer[state.bufferIndex];
+}
+
+void AppendToLine(DxfLine& line, const uint8_t* bytes, int32_t count) {
+  const int32_t kept = line.length < kMaxDxfLineText ? line.length : kMaxDxfLineText;
+  const int32_t room = kMaxDxfLineText - kept;
+  const int32_t copied = count < room ? count : room;
+  std::memcpy(line.text + kept, bytes, static_cast<size_t>(copied));
+  line.text[kept + copied] = 0;
+  line.length = count > INT32_MAX - line.length ? INT32_MAX : line.length + count;
+}
+
+// Past the end of the current line: the bytes up to a line end and the line
+// end itself.
+void SkipRestOfLine(DxfReaderState& state) {
+  for (;;) {
+    if (!ByteAvailable(state)) return;
+    const uint8_t* start = state.readBuffer + state.bufferIndex;
+    const uint8_t* end = state.readBuffer + state.bufferLength;
+    const uint8_t* p = start;
+    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
+    state.bufferIndex += static_cast<int32_t>(p - start);
+    if (p == end) continue;
+    if (*p == kEndOfText) {
+      state.ended = true;
+      return;
+    }
+    ++state.bufferIndex;
+    if (*p == '\r' && PeekByte(state) == '\n') ++state.bufferIndex;
+    return;
+  }
+}
+
+}  // namespace
+
+// --- Line stream --------------------------------------------------------------------
+
+bool LineIs(const DxfLine& line, const char* text) {
+  const size_t length = std::strlen(text);
+  return static_cast<size_t>(line.length) == length && std::memcmp(line.text, text, length) == 0;
+}
+
+void StartDxfState(DxfReaderState& state) {
+  std::memset(&state, 0, sizeof state);
+  state.file = -1;
+}
+
+bool OpenDxfFile(DxfReaderState& state, const char* fileName) {
+  char name[256] = {};
+  if (fileName) std::strncpy(name, fileName, 255);
+  state.file = name[0] ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  state.bufferLength = 0;
+  state.bufferIndex = 0;
+  state.ended = false;
+  return state.file >= 0;
+}
+
+void CloseDxfFile(DxfReaderState& state) {
+  if (state.file >= 0) close(state.file);
+  state.file = -1;
+}
+
+void ReadTextLine(DxfReaderState& state, DxfLine& target) {
+  target.length = 0;
+  target.text[0] = 0;
+  for (;;) {
+    if (!ByteAvailable(state)) return;
+    const uint8_t* start = state.readBuffer + state.bufferIndex;
+    const uint8_t* end = state.readBuffer + state.bufferLength;
+    const uint8_t* p = start;
+    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
+    AppendToLine(target, start, static_cast<int32_t>(p - start));
+    state.bufferIndex += static_cast<int32_t>(p - start);
+    if (p == end) continue;  // the line goes on in the next part of the file
+    if (*p == kEndOfText) {
+      state.ended = true;
+      return;
+    }
+    ++state.bufferIndex;
+    if (*p == '\r' && PeekByte(state) == '\n') ++state.bufferIndex;
+    return;
+  }
+}
+
+bool AtDxfTextEnd(DxfReaderState& state) {
+  return !ByteAvailable(state);
+}
+
+bool FindLine(DxfReaderState& state, const char* code) {
+  do {
+    if (AtDxfTextEnd(state)) {
+      state.ranOut = true;
+      return false;
+    }
+    ReadTextLine(state, state.searchLine);
+  } while (!LineIs(state.searchLine, code));
+  return true;
+}
+
+bool FindEitherLine(DxfReaderState& state, const char* a, const char* b) {
+  do {
+    if (AtDxfTextEnd(state)) {
+      state.ranOut = true;
+      return false;
+    }
+    ReadTextLine(state, state.searchLine);
+  } while (!LineIs(state.searchLine, a) && !LineIs(state.searchLine, b));
+  return true;
+}
+
+bool SkipToLine(DxfReaderState& state, const char* code) {
+  if (LineIs(state.searchLine, code)) return true;
+  return FindLine(state, code);
+}
+
+bool ParseDxfNumber(const char* text, int32_t length, double* value) {
+  const char* p = text;
+  const char* end = text + length;
+  auto digits = [&] {
+    const char* from = p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    return p - from;
+  };
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  const char* mantissa = p;
+  auto count = digits();
+  if (p < end && *p == '.') {
+    ++p;
+    count += digits();
+  }
+  if (count == 0) return false;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (digits() == 0) return false;
+  }
+  if (p != end) return false;
+  // from_chars takes no plus sign; the sign of a minus is its own.
+  const char* from = text[0] == '+' ? mantissa : text;
+  const auto [last, error] = std::from_chars(from, end, *value);
+  if (error == std::errc::result_out_of_range) {
+    // Too large or too small for a double: infinity or zero, as strtod gives.
+    char copy[kMaxDxfLineText + 1];
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    *value = std::strtod(copy, nullptr);
+    return true;
+  }
+  return error == std::errc() && last == end;
+}
+
+__attribute__((noinline)) double ReadNumber(DxfReaderState& state) {
+  // Blanks, tabs and line ends first: an empty value line gives the number
+  // on the next line that is not empty.
+  while (ByteAvailable(state) && state.readBuffer[state.bufferIndex] <= 32) {
+    if (state.readBuffer[state.bufferIndex] == kEndOfText) {
+      state.ended = true;
+      break;
+    }
+    ++state.bufferIndex;
+  }
+  char run[kMaxDxfLineText + 1];
+  int32_t length = 0;
+  while (length < kMaxDxfLineText && ByteAvailable(state) &&
+         state.readBuffer[state.bufferIndex] > 32)
+    run[length++] = static_cast<char>(state.readBuffer[state.bufferIndex++]);
+  double value = 0;
+  if (!ParseDxfNumber(run, length, &value))
+    throw DxfRunError{kDxfBadNumber, __builtin_return_address(0)};
+  SkipRestOfLine(state);
+  return value;
+}
+
+void ReadElevation(DxfReaderState& state, const char* code) {
+  ReadTextLine(state, state.searchLine);
+  if (LineIs(state.searchLine, code)) ReadNumber(state);
+}
+
+// --- Mapping -------------------------------------------------------------------------
+
+void RefreshMapping(DxfReaderState& state) {
+  state.sizeX = state.extMaxX - state.extMinX;
+  state.sizeY = state.extMaxY - state.extMinY;
+  state.drawingMean = (state.sizeY + state.sizeX) / 2;
+  state.screenMeanHigh = (state.screenX1 + state.screenY1) / 2.0;
+  state.screenMeanLow = (state.screenX0 + state.screenY0) / 2.0;
+  // A size of zero would divide by zero, an unbounded one map everything to
+  // the corner; drawing units are taken as pixels instead.
+  auto usable = [](double size) { return size != 0 && std::isfinite(size); };
+  state.oneToOne = !usable(state.sizeX) || !usable(state.sizeY) || !usable(state.drawingMean) ||
+                   !std::isfinite(state.extMinX) || !std::isfinite(state.extMinY);
+}
+
+double MapX(const DxfReaderState& state, double x) {
+  if (state.oneToOne) return RoundHalfEven(x);
+  return RoundHalfEven((state.screenX1 - state.screenX0) * (x - state.extMinX) / state.sizeX +
+                       state.screenX0);
+}
+
+double MapY(const DxfReaderState& state, double y) {
+  const double maxY = GraphMaxY();
+  if (state.oneToOne) return maxY - RoundHalfEven(y);
+  return maxY -
+         RoundHalfEven((state.screenY1 - state.screenY0) * (y - state.extMinY) / state.sizeY +
+                       state.screenY0);
+}
+
+double MapRadius(const DxfReaderState& state, double r) {
+  if (state.oneToOne) return RoundHalfEven(r);
+  return RoundHalfEven((state.screenMeanHigh - state.screenMeanLow) * r / state.drawingMean);
+}
+
+// --- Scan loop ------------------------------------------------------------------------
+
+namespace {
+
+// The two extents of the header, each only until both have been read.
+void ReadExtent(DxfReaderState& state, double& x, double& y) {
+  if (!FindLine(state, " 10")) return;
+  x = ReadNumber(state);
+  if (!FindLine(state, " 20")) return;
+  y = ReadNumber(state);
+  ++state.extentsRead;
+}
+
+}  // namespace
+
+void RunDxfScan(DxfReaderState& state) {
+  for (;;) {
+    state.x1 = state.y1 = state.x2 = state.y2 = 0;
+    state.radius = state.startAngle = state.endAngle = 0;
+    // A text that ends without "EOF" ends the pass as that line would.
+    if (AtDxfTextEnd(state)) return;
+    ReadTextLine(state, state.keywordLine);
+    const DxfLine& keyword = state.keywordLine;
+    if (state.extentsRead < 2) {
+      if (LineIs(keyword, "$EXTMIN")) ReadExtent(state, state.extMinX, state.extMinY);
+      if (!state.ranOut && LineIs(keyword, "$EXTMAX"))
+        ReadExtent(state, state.extMaxX, state.extMaxY);
+    }
+    if (state.extentsRead == 2) RefreshMapping(state);
+    // Each test on its own: the polyline readers may replace the keyword line.
+    if (!state.ranOut && LineIs(keyword, "LINE")) ReadLineEntity(state);
+    if (!state.ranOut && LineIs(keyword, "CIRCLE")) ReadCircleEntity(state);
+    if (!state.ranOut && LineIs(keyword, "ARC")) ReadArcEntity(state);
+    if (!state.ranOut && LineIs(keyword, "POINT")) ReadPointEntity(state);
+    if (!state.ranOut && (LineIs(keyword, "TEXT") || LineIs(keyword, "MTEXT")))
+      ReadTextEntity(state);
+    if (!state.ranOut && LineIs(keyword, "POLYLINE")) ReadPolylineEntity(state);
+    if (!state.ranOut && LineIs(keyword, "LWPOLYLINE")) ReadLightPolylineEntity(state);
+    if (!state.ranOut && LineIs(keyword, "SOLID")) ReadSolidEntity(state);
+    if (state.ranOut || LineIs(keyword, "EOF")) return;
+    if (KeyWaiting()) return;
+  }
+}
+
+void DrawDxfFile(const char* fileName) {
+  // The read buffer makes the record large: kept off the stack. dxf-view
+  // draws one file at a time, on one thread.
+  static DxfReaderState state;
+  StartDxfState(state);
+  if (!OpenDxfFile(state, fileName)) return;
+  const int maxX = GraphMaxX();
+  const int maxY = GraphMaxY();
+  state.extMaxX = state.screenX1 = maxX;
+  state.extMaxY = state.screenY1 = maxY;
+  state.pointColour = static_cast<uint8_t>(MakeRgbColor(255, 255, 255) & 0xFF);
+  RefreshMapping(state);
+  try {
+    RunDxfScan(state);
+  } catch (const DxfRunError&) {
+    CloseDxfFile(state);
+    throw;
+  }
+  CloseDxfFile(state);
+}
