@@ -1,1 +1,447 @@
+// The reader's line stream and numbers, the mapping, and each entity reader
+// through the window calls it makes.
+#include "dxf/dxf_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dxf/dxf_internal.h"
+#include "dxf/dxf_sketch.h"
+#include "dxf/tests/dxf_test_file.h"
+#include "tests/support/traced_window.h"
+#include "window/graph_window.h"
+
+namespace {
+
+// --- Numbers ----------------------------------------------------------------------------
+
+TEST(DxfNumbers, GrammarAcceptsSignedDecimalsWithExponents) {
+  struct Case {
+    const char* text;
+    bool number;
+    double value;
+  };
+  const Case cases[] = {
+      {"12", true, 12},  {"-0.5", true, -0.5}, {".5", true, 0.5},    {"1e3", true, 1000},
+      {"5.", true, 5},   {"+7", true, 7},      {"1E-2", true, 0.01}, {"-2.5e+1", true, -25},
+      {"1,5", false, 0}, {"1.5m", false, 0},   {"e3", false, 0},     {"", false, 0},
+      {".", false, 0},   {"-", false, 0},      {"1e", false, 0},     {"1e+", false, 0},
+      {"--1", false, 0}, {"1.2.3", false, 0},  {"0x10", false, 0},   {"+-1", false, 0},
+  };
+  for (const Case& c : cases) {
+    double value = -1;
+    EXPECT_EQ(ParseDxfNumber(c.text, static_cast<int32_t>(std::string(c.text).size()), &value),
+              c.number)
+        << c.text;
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+  }
+  double value = 0;
+  ASSERT_TRUE(ParseDxfNumber("-0", 2, &value));
+  EXPECT_TRUE(std::signbit(value));
+  ASSERT_TRUE(ParseDxfNumber("1e999", 5, &value));
+  EXPECT_EQ(value, HUGE_VAL);
+  ASSERT_TRUE(ParseDxfNumber("-1e-999", 7, &value));
+  EXPECT_EQ(value, 0);
+}
+
+struct OpenReader {
+  explicit OpenReader(const std::string& text) : state(new DxfReaderState) {
+    StartDxfState(*state);
+    EXPECT_TRUE(OpenDxfFile(*state, WriteDxfFile(text).c_str()));
+  }
+  ~OpenReader() { CloseDxfFile(*state); }
+  std::unique_ptr<DxfReaderState> state;
+};
+
+TEST(DxfNumbers, ValueLinesSkipBlanksEmptyLinesAndWhatFollowsTheNumber) {
+  OpenReader reader(" 1.5 m\n\n\n  \t-2\n 10\n3\n");
+  DxfReaderState& state = *reader.state;
+  EXPECT_EQ(ReadNumber(state), 1.5);
+  EXPECT_EQ(ReadNumber(state), -2);  // from the next line that is not empty
+  ReadTextLine(state, state.searchLine);
+  EXPECT_TRUE(LineIs(state.searchLine, " 10"));
+  EXPECT_EQ(ReadNumber(state), 3);
+  // At the end of the file the run is empty: not a number.
+  try {
+    ReadNumber(state);
+    FAIL() << "no error";
+  } catch (const DxfRunError& error) {
+    EXPECT_EQ(error.code, kDxfBadNumber);
+    EXPECT_NE(error.address, nullptr);
+  }
+}
+
+// --- Lines --------------------------------------------------------------------------------
+
+std::vector<std::string> ReadAllLines(const std::string& text) {
+  OpenReader reader(text);
+  std::vector<std::string> lines;
+  while (!AtDxfTextEnd(*reader.state)) {
+    ReadTextLine(*reader.state, reader.state->searchLine);
+    lines.push_back(reader.state->searchLine.text);
+  }
+  // The end gives empty lines and consumes nothing.
+  ReadTextLine(*reader.state, reader.state->searchLine);
+  EXPECT_EQ(reader.state->searchLine.length, 0);
+  return lines;
+}
+
+TEST(DxfLines, EndAtLineFeedCarriageReturnOrBothAndAtCharacter26) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(ReadAllLines("a\nb\r\nc\rd"), (Lines{"a", "b", "c", "d"}));
+  EXPECT_EQ(ReadAllLines("a\n\r\n\rb\n"), (Lines{"a", "", "", "b"}));
+  EXPECT_EQ(ReadAllLines("a\nb\x1A"
+                         "c\nd\n"),
+            (Lines{"a", "b"}));
+  EXPECT_EQ(ReadAllLines(""), Lines{});
+}
+
+TEST(DxfLines, LongLinesKeepTheirLengthAndSplitBuffersJoin) {
+  // A line across the end of the read buffer, and one longer than what is
+  // kept of it.
+  const std::string first(kDxfReadBufferSize - 3, 'x');
+  const std::string longLine(1000, 'y');
+  OpenReader reader(first + "\r\nLINE\n" + longLine + "\nEOF\n");
+  DxfReaderState& state = *reader.state;
+  ReadTextLine(state, state.searchLine);
+  EXPECT_EQ(state.searchLine.length, kDxfReadBufferSize - 3);
+  ReadTextLine(state, state.searchLine);
+  EXPECT_TRUE(LineIs(state.searchLine, "LINE"));
+  ReadTextLine(state, state.searchLine);
+  EXPECT_EQ(state.searchLine.length, 1000);
+  EXPECT_EQ(std::string(state.searchLine.text), longLine.substr(0, kMaxDxfLineText));
+  ReadTextLine(state, state.searchLine);
+  EXPECT_TRUE(LineIs(state.searchLine, "EOF"));
+}
+
+// --- Whole drawings through the window ---------------------------------------------------
+
+class DxfDrawing : public TracedWindowTest {
+ protected:
+  void SetUp() override {
+    sketchMode = false;
+    SeedRandomFraction(7);
+    OpenTracedWindow(3);
+  }
+  // The drawing calls made for the text (the queries and key checks left out).
+  std::vector<std::string> Draw(const std::string& text) {
+    DrawDxfFile(WriteDxfFile(text).c_str());
+    std::vector<std::string> calls;
+    for (const std::string& line : TraceLines())
+      if (line.rfind("GraphMax", 0) != 0 && line.rfind("KeyWaiting", 0) != 0 &&
+          line.rfind("MakeRgbColor", 0) != 0)
+        calls.push_back(line);
+    return calls;
+  }
+};
+
+using Calls = std::vector<std::string>;
+
+const char* const kLine[] = {"  0", "LINE", "  8",   "0",   " 10",  "10.5", " 20", "20", " 30",
+                             "0.0", " 11",  "100.4", " 21", "50.5", " 31",  "0.0", "  0"};
+
+std::string LineEntity() {
+  std::string text;
+  for (const char* line : kLine) text += std::string(line) + "\n";
+  return text;
+}
+
+TEST_F(DxfDrawing, LineIsMappedOneToOneWithoutExtents) {
+  // Ties round to even; window y grows downwards.
+  EXPECT_EQ(Draw(LineEntity() + "EOF\n"), Calls{"DrawLine 10 579 100 549"});
+}
+
+TEST_F(DxfDrawing, EntitiesOfEveryKind) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"circle",
+       DxfText({"CIRCLE", " 10", "400", " 20", "300", " 30", "0.0", " 40", "50", "  0", "EOF"}),
+       {"DrawCircle 400 299 50"}},
+      {"arc with rounded angles",
+       DxfText({"ARC", " 10", "400", " 20", "300", " 30", "0.0", " 40", "50", " 50", "10.5", " 51",
+                "89.5", "  0", "EOF"}),
+       {"DrawArc 400 299 10 90 50"}},
+      {"arc angles beyond 16 bits keep their sweep",
+       DxfText({"ARC", " 10",        "400", " 20", "300", " 40", "50",  " 50", "1e9",
+                " 51", "1000000090", "ARC", " 10", "400", " 20", "300", " 40", "50",
+                " 50", "-720.4",     " 51", "1e6", "ARC", " 10", "400", " 20", "300",
+                " 40", "50",         " 50", "-90", " 51", "0",   "EOF"}),
+       {"DrawArc 400 299 280 370 50", "DrawArc 400 299 0 360 50", "DrawArc 400 299 -90 0 50"}},
+      {"point in white",
+       DxfText({"POINT", " 10", "5", " 20", "5", " 30", "0.0", "  0", "EOF"}),
+       {"PlotPixel 5 594 15"}},
+      {"text, height 2.5 to 2, anchored at its left bottom",
+       DxfText({"TEXT", "  8", "0", " 10", "100", " 20", "100", " 30", "0.0", " 40", "2.5", "  1",
+                "Hello world", "  0", "EOF"}),
+       {"SetTextFont 3 0 2", "SetTextAnchor 0 1", "DrawText 100 499 Hello world"}},
+      {"mtext rotated, height 3.5 to 4",
+       DxfText({"MTEXT", "  8", "0", " 10", "100", " 20", "100", " 30", "0.0", " 40", "3.5", " 71",
+                "7", "  1", "Up", " 50", "45", "  0", "EOF"}),
+       {"SetTextFont 3 90 4", "SetTextAnchor 0 1", "DrawText 100 499 Up"}},
+      {"text without height",
+       DxfText(
+           {"TEXT", "  8", "0", " 10", "1", " 20", "1", " 30", "0.0", "  1", "a", "  0", "EOF"}),
+       {"SetTextFont 3 0 0", "SetTextAnchor 0 1", "DrawText 1 598 a"}},
+      {"solid of four corners, outlined 1 2 4 3",
+       DxfText({"SOLID", " 10", "0",   " 20", "0",   " 30", "0.0", " 11", "100",
+                " 21",   "0",   " 31", "0.0", " 12", "0",   " 22", "100", " 32",
+                "0.0",   " 13", "100", " 23", "100", " 33", "0.0", "  0", "EOF"}),
+       {"SetFillMode 1 15", "FillPolygon 4 0 599 100 599 100 499 0 499"}},
+      {"solid of three corners",
+       DxfText({"SOLID", " 10", "0",   " 20", "0",   " 30", "0.0", " 11", "100", " 21", "0",
+                " 31",   "0.0", " 12", "0",   " 22", "100", " 32", "0.0", "  0", "EOF"}),
+       {"SetFillMode 1 15", "FillPolygon 3 0 599 100 599 0 499"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Draw(c.text), c.calls) << c.name;
+  }
+}
+
+std::string Vertex(const char* x, const char* y) {
+  return DxfText({"  0", "VERTEX", "  8", "0", " 10", x, " 20", y, " 30", "0.0"});
+}
+
+TEST_F(DxfDrawing, PolylinesCloseOnlyWithTheHandle49) {
+  const std::string vertices = Vertex("10", "10") + Vertex("100", "10") + Vertex("100", "100") +
+                               DxfText({"  0", "SEQEND", "  0", "EOF"});
+  const std::string header =
+      DxfText({"POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "0.0"});
+  EXPECT_EQ(
+      Draw(DxfText({"POLYLINE", "  5", "49"}) + header.substr(9) + vertices),
+      (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 100 499 10 589"}));
+  SetUp();
+  EXPECT_EQ(Draw(DxfText({"POLYLINE", "  5", "4A"}) + header.substr(9) + vertices),
+            (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499"}));
+  // Without a handle line the header's search stops at the first vertex's
+  // "  0": its point is taken as the header's, and the first segment is lost.
+  SetUp();
+  EXPECT_EQ(Draw(header + vertices), Calls{"DrawLine 100 589 100 499"});
+  // "49" without a vertex has no first vertex to close to.
+  SetUp();
+  EXPECT_EQ(Draw(DxfText({"POLYLINE", "  5", "49"}) + header.substr(9) +
+                 DxfText({"  0", "SEQEND", "  0", "EOF"})),
+            Calls{});
+}
+
+TEST_F(DxfDrawing, LightPolylinesCloseWithTheHandle49AndLeaveTheNextEntity) {
+  const std::string points = DxfText({"  8", "0", " 90", "3", " 10", "10", " 20", "10", " 10",
+                                      "100", " 20", "10", " 10", "100", " 20", "100"});
+  EXPECT_EQ(Draw(DxfText({"LWPOLYLINE", "  5", "49"}) + points + LineEntity() + "EOF\n"),
+            (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 100 499 10 589",
+                   "DrawLine 10 579 100 549"}));
+  SetUp();
+  EXPECT_EQ(
+      Draw(DxfText({"LWPOLYLINE", "  5", "2B"}) + points + LineEntity() + "EOF\n"),
+      (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 10 579 100 549"}));
+  // Without a handle it draws nothing.
+  SetUp();
+  EXPECT_EQ(Draw(DxfText({"LWPOLYLINE"}) + points + LineEntity() + "EOF\n"),
+            Calls{"DrawLine 10 579 100 549"});
+}
+
+TEST_F(DxfDrawing, TextOnAnotherLayerReadsThroughTheNextEntity) {
+  // No line reads "0" before the height: the text takes the next entity's
+  // point and the string of the text after it; neither entity is drawn.
+  const std::string text =
+      DxfText({"TEXT", "  8", "WALLS", " 10", "1", " 20", "2", " 30", "0.0", " 40", "2", "  1",
+               "Lost"}) +
+      DxfText({"  0", "LINE", "  8", "0",   " 10", "50",   " 20", "60",    " 30", "0.0",
+               " 11", "70",   " 21", "80",  "  0", "TEXT", "  8", "0",     " 10", "5",
+               " 20", "5",    " 30", "0.0", " 40", "3",    "  1", "Found", "  0", "EOF"});
+  EXPECT_EQ(Draw(text), (Calls{"SetTextFont 3 0 3", "SetTextAnchor 0 1", "DrawText 50 539 Found"}));
+}
+
+TEST_F(DxfDrawing, ExtentsStretchTheDrawingInEitherOrder) {
+  const std::string point = DxfText({"POINT", " 10", "800", " 20", "600", " 30", "0.0", "EOF"});
+  const std::string min = DxfText({"$EXTMIN", " 10", "0", " 20", "0"});
+  const std::string max = DxfText({"$EXTMAX", " 10", "1598", " 20", "1198"});
+  const std::string third = DxfText({"$EXTMIN", " 10", "5000", " 20", "5000"});
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* call;
+  };
+  const Case cases[] = {
+      {"min then max", min + max + point, "PlotPixel 400 299 15"},
+      {"max then min, a third ignored", max + min + third + point, "PlotPixel 400 299 15"},
+      // One extent replaces its start values; the mapping keeps the others.
+      {"min only", DxfText({"$EXTMIN", " 10", "100", " 20", "100"}) + point, "PlotPixel 700 99 15"},
+      {"none", point, "PlotPixel 800 -1 15"},
+      {"zero size: one to one",
+       DxfText({"$EXTMIN", " 10", "5", " 20", "5", "$EXTMAX", " 10", "5", " 20", "5"}) + point,
+       "PlotPixel 800 -1 15"},
+      {"unbounded size: one to one",
+       DxfText({"$EXTMIN", " 10", "-1e308", " 20", "-1e308", "$EXTMAX", " 10", "1e308", " 20",
+                "1e308"}) +
+           point,
+       "PlotPixel 800 -1 15"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Draw(c.text), Calls{c.call}) << c.name;
+  }
+}
+
+TEST_F(DxfDrawing, LinesMatchOnlyWholeAndExactly) {
+  // Codes without their blanks or with trailing ones, keywords in other case
+  // or with blanks: nothing is drawn, and the searches end with the file.
+  for (const std::string& text :
+       {DxfText({"LINE", "10", "1", "20", "1", "11", "5", "21", "5", "EOF"}),
+        DxfText({"LINE", " 10 ", "1", " 20", "1", " 11", "5", " 21", "5", "EOF"}),
+        DxfText({"line", " 10", "1", " 20", "1", " 11", "5", " 21", "5", "EOF"}),
+        DxfText({" LINE", " 10", "1", " 20", "1", " 11", "5", " 21", "5", "EOF"})}) {
+    SetUp();
+    EXPECT_EQ(Draw(text), Calls{}) << text;
+  }
+}
+
+TEST_F(DxfDrawing, LineEndsAndTheEndOfTextCharacterReadAlike) {
+  std::string crlf, cr;
+  for (const char* line : kLine) {
+    crlf += std::string(line) + "\r\n";
+    cr += std::string(line) + "\r";
+  }
+  EXPECT_EQ(Draw(crlf + "EOF\r\n"), Calls{"DrawLine 10 579 100 549"});
+  SetUp();
+  EXPECT_EQ(Draw(cr + "EOF"), Calls{"DrawLine 10 579 100 549"});
+  SetUp();
+  EXPECT_EQ(Draw(LineEntity() + "\x1A" + LineEntity()), Calls{"DrawLine 10 579 100 549"});
+}
+
+TEST_F(DxfDrawing, SearchRunningIntoTheEndDrawsNothingAndEndsThePass) {
+  for (const std::string& text :
+       {DxfText({"LINE", " 10", "1", " 20", "1", " 30", "0.0", " 11", "5"}),
+        DxfText({"CIRCLE", " 10", "1", " 20", "1"}),
+        DxfText({"POLYLINE", "  5", "49", " 10", "0", " 20", "0", "  0", "VERTEX", " 10", "1",
+                 " 20", "1", "  0", "VERTEX", " 10", "5", " 20", "5"}),
+        DxfText({"TEXT", "  8", "0", " 10", "1", " 20", "1", " 40", "2"}),
+        DxfText({"SOLID", " 10", "0", " 20", "0", " 11", "5", " 21", "0", " 12", "0"})}) {
+    SetUp();
+    // The polyline's first segment is drawn before the end is met.
+    const Calls calls = Draw(text);
+    EXPECT_LE(calls.size(), 1u) << text;
+  }
+}
+
+TEST_F(DxfDrawing, FiguresBeyond16BitsAreCutOrSkipped) {
+  const std::string text =
+      DxfText({"LINE", " 10", "-1e6", " 20", "300", " 11", "1e6", " 21", "300"}) +
+      DxfText({"CIRCLE", " 10", "1e6", " 20", "0", " 40", "5"}) +
+      DxfText({"CIRCLE", " 10", "5", " 20", "0", " 40", "1e9"}) +
+      DxfText({"POINT", " 10", "40000", " 20", "0", " 30", "0.0", "EOF"});
+  // The line is cut along itself; the circles and the point cannot be placed.
+  EXPECT_EQ(Draw(text), Calls{"DrawLine -32768 299 32767 299"});
+}
+
+TEST_F(DxfDrawing, BadNumberAndReadFailureEndTheDrawingWithTheirCodes) {
+  try {
+    Draw(DxfText({"LINE", " 10", "1,5", " 20", "1"}));
+    FAIL() << "no error";
+  } catch (const DxfRunError& error) {
+    EXPECT_EQ(error.code, kDxfBadNumber);
+  }
+  // A folder opens but cannot be read.
+  SetUp();
+  try {
+    DrawDxfFile(std::filesystem::temp_directory_path().c_str());
+    FAIL() << "no error";
+  } catch (const DxfRunError& error) {
+    EXPECT_EQ(error.code, kDxfReadFailed);
+  }
+}
+
+TEST_F(DxfDrawing, MissingFileDrawsNothing) {
+  DrawDxfFile("/nonexistent/dxf.dxf");
+  EXPECT_EQ(TraceLines(), Calls{});
+}
+
+TEST_F(DxfDrawing, WaitingKeyEndsThePassAfterItsCycle) {
+  setenv("GRAPHWINDOW_KEYS", "65", 1);
+  OpenTracedWindow(3);
+  unsetenv("GRAPHWINDOW_KEYS");
+  while (!KeyWaiting()) {
+  }
+  // The first cycle draws the line it starts with; the second line waits.
+  DrawDxfFile(WriteDxfFile(std::string(&LineEntity()[4]) + LineEntity() + "EOF\n").c_str());
+  EXPECT_EQ(ReadKeyCode(), 65);
+  EXPECT_EQ(TraceOf("DrawLine"), Calls{"DrawLine 10 579 100 549"});
+}
+
+// --- Sketch strokes ---------------------------------------------------------------------
+
+using SketchStrokes = DxfDrawing;
+
+TEST_F(SketchStrokes, QuadraticCurveIs19PiecesEndingAHairShort) {
+  DrawQuadraticCurve(0, 0, 0, 0, 10000, 0);
+  const Calls calls = TraceOf("DrawLine");
+  ASSERT_EQ(calls.size(), 19u);
+  EXPECT_EQ(calls.front(), "DrawLine 0 0 0 0");
+  EXPECT_EQ(calls.back().substr(calls.back().rfind(' ', calls.back().size() - 3)), " 9998 0");
+}
+
+TEST_F(SketchStrokes, CurveCountsFollowLengthAndRadius) {
+  struct Case {
+    const char* name;
+    void (*draw)();
+    size_t pieces;
+  };
+  const Case cases[] = {
+      {"line of 0", [] { SketchLine(100, 100, 100, 100); }, 4 * 19},
+      {"line of 100", [] { SketchLine(100, 100, 200, 100); }, 4 * 19},
+      {"line of 1000", [] { SketchLine(0, 0, 600, 800); }, 40 * 19},
+      {"circle of 0", [] { SketchCircle(300, 300, 0); }, 0},
+      {"circle of 1", [] { SketchCircle(300, 300, 1); }, 3 * 19},
+      {"circle of 100", [] { SketchCircle(300, 300, 100); }, 30 * 19},
+      {"circle of -5", [] { SketchCircle(300, 300, -5); }, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.draw();
+    EXPECT_EQ(TraceOf("DrawLine").size(), c.pieces) << c.name;
+  }
+}
+
+TEST_F(SketchStrokes, StrokesFollowTheModeAndStayWithin16Bits) {
+  StrokeLine(10.5, 20, 30, 40.5);
+  StrokeCircle(100, 100, 20);
+  EXPECT_EQ(TraceLines(), (Calls{"DrawLine 10 20 30 40", "DrawCircle 100 100 20"}));
+  SetUp();
+  sketchMode = true;
+  StrokeLine(-1e6, 300, 1e6, 300);
+  StrokeCircle(1e6, 0, 5);
+  const Calls calls = TraceLines();
+  // 65535 pixels of the line are left: 2621 curves.
+  EXPECT_EQ(calls.size(), 2621u * 19);
+}
+
+TEST(SketchRandom, FractionsJitterAndEasing) {
+  SeedRandomFraction(3);
+  double lowest = 1, highest = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double f = RandomFraction();
+    lowest = std::min(lowest, f);
+    highest = std::max(highest, f);
+    ASSERT_NEAR(f * 1000, std::round(f * 1000), 1e-9);
+    const double moved = Jitter(50, 8);
+    ASSERT_GE(moved, 46);
+    ASSERT_LE(moved, 53.992 + 1e-9);
+  }
+  EXPECT_EQ(lowest, 0);
+  EXPECT_DOUBLE_EQ(highest, 0.999);
+  EXPECT_EQ(EaseBetween(2, 10, 0), 2);
+  EXPECT_EQ(EaseBetween(2, 10, 1), 10);
+  EXPECT_EQ(EaseBetween(2, 10, 0.5), 6);
+  EXPECT_LT(EaseBetween(0, 1, 0.1), 0.1);  // slow at the start
+}
+
+}  // namespace

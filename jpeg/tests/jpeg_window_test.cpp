@@ -1,66 +1,13 @@
 #include "jpeg/tests/jpeg_window_test.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
-namespace {
-
-// One trace file per test process, named before any window operation runs.
-const std::string& TracePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("jpeg-trace-" + std::to_string(getpid()) + ".txt"))
-          .string();
-  return path;
-}
-
-const bool kTraceSet = [] {
-  setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-  setenv("GRAPHWINDOW_TRACE", TracePath().c_str(), 1);
-  unsetenv("GRAPHWINDOW_KEYS");
-  unsetenv("GRAPHWINDOW_SNAPSHOTS");
-  std::atexit([] { std::filesystem::remove(TracePath()); });
-  return true;
-}();
-
-}  // namespace
-
 void JpegWindowTest::SetUp() {
-  ASSERT_TRUE(kTraceSet);
   currentPage = 0;
   jpegProgramChoices = {};
   jpegPlainPaths = false;
-  OpenGraphWindow(9, 6, "T");  // flushes the trace
-  traceStart_ = std::filesystem::file_size(TracePath());
+  OpenTracedWindow(9);
 }
 
 void JpegWindowTest::TearDown() {
-  CloseGraphWindow();
+  TracedWindowTest::TearDown();
   jpegPlainPaths = false;
-}
-
-std::string JpegWindowTest::TraceText() {
-  CloseGraphWindow();  // flushes the trace
-  std::ifstream file(TracePath(), std::ios::binary);
-  file.seekg(static_cast<std::streamoff>(traceStart_));
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> JpegWindowTest::TraceLines() {
-  std::istringstream text(TraceText());
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(text, line);)
-    if (line != "CloseGraphWindow") lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> JpegWindowTest::TraceOf(const std::string& operation) {
-  std::vector<std::string> lines;
-  for (const std::string& line : TraceLines())
-    if (line == operation || line.rfind(operation + " ", 0) == 0) lines.push_back(line);
-  return lines;
 }

@@ -1,6 +1,4 @@
-// A test fixture with the window open off screen and every window operation
-// traced, so that tests can check both the pixels and the calls that drew
-// them.
+// The traced window fixture with the decoder's program values reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,24 +11,14 @@
 #include "jpeg/jpeg_decoder.h"
 #include "jpeg/jpeg_internal.h"
 #include "jpeg/tests/jpeg_test_state.h"
+#include "tests/support/traced_window.h"
 #include "window/graph_inspect.h"
 #include "window/graph_window.h"
 
-class JpegWindowTest : public ::testing::Test {
+class JpegWindowTest : public TracedWindowTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-
-  // The trace lines written since SetUp. Closes the window, so pixels must be
-  // read before.
-  std::vector<std::string> TraceLines();
-  // The same as one text, as the window wrote it.
-  std::string TraceText();
-  // Only the lines of this operation.
-  std::vector<std::string> TraceOf(const std::string& operation);
-
- private:
-  uintmax_t traceStart_ = 0;
 };
 
 inline uint32_t Rgb(int red, int green, int blue) {

@@ -1,8 +1,8 @@
 // Runs a real program of the project, as a test sees it from outside: in a
 // folder of the test's choosing, with extra environment variables, standard
-// input from a file and standard output to a file when they are named, and
-// gives back its exit status (or -1 when it did not end within the time
-// allowed).
+// input from a file and standard output and error to files when they are
+// named, and gives back its exit status (or -1 when it did not end within the
+// time allowed).
 #pragma once
 
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 inline int RunProgram(const std::string& program, const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& environment,
                       int seconds = 20, const std::string& input = "",
-                      const std::string& output = "") {
+                      const std::string& output = "", const std::string& errors = "") {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -29,6 +29,10 @@ inline int RunProgram(const std::string& program, const std::string& folder,
     if (!output.empty()) {
       const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || dup2(out, 1) < 0) _exit(126);
+    }
+    if (!errors.empty()) {
+      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || dup2(err, 2) < 0) _exit(126);
     }
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
