@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "window/cp1252.h"
 
@@ -15,13 +17,40 @@ namespace {
 struct LoadedFont {
   bool tried = false;
   FT_Face face = nullptr;
-  int pixels = 0;  // the cell height the face is set to
-  int ascent = 0;
-  int descent = 0;
+  int facePixels = 0;  // the cell height the face is set to
 };
+
+// One glyph as FreeType renders it, kept: loading and rendering a glyph
+// (its hinting program runs each time) costs far more than drawing it, and
+// programs draw the same few characters at the same few sizes again and
+// again.
+struct CachedGlyph {
+  bool loaded = false;   // looked up since its size's cache was started
+  bool present = false;  // FreeType gave a glyph
+  int left = 0;
+  int top = 0;
+  int advance = 0;
+  unsigned width = 0;
+  unsigned rows = 0;
+  int pitch = 0;
+  std::vector<unsigned char> bits;
+};
+
+// The glyphs of one font at one size.
+struct SizeCache {
+  int pixels = 0;
+  CachedGlyph glyphs[256];
+};
+
+// A few sizes per font, reused in turn; sizes above kCachedPixels are
+// rendered each time instead of filling memory with large bitmaps.
+constexpr int kCachedSizes = 4;
+constexpr int kCachedPixels = 256;
 
 FT_Library library = nullptr;
 LoadedFont fonts[2];  // 0: "Courier New", 1: "Arial"
+SizeCache sizeCaches[2][kCachedSizes];
+int nextSizeCache[2];
 
 // The file of a font family as fontconfig answers the name, with the face
 // index inside it; empty when nothing answers.
@@ -58,35 +87,82 @@ FT_Face OpenFamily(const char* family) {
   return face;
 }
 
-// The font of the style, sized to the cell height; null when unavailable.
-LoadedFont* PrepareFont(const TextStyle& style, int pixels) {
-  LoadedFont& font = fonts[style.font == 0 ? 0 : 1];
+int FontIndex(const TextStyle& style) {
+  return style.font == 0 ? 0 : 1;
+}
+
+// The font of the style; null when unavailable.
+LoadedFont* PrepareFont(const TextStyle& style) {
+  LoadedFont& font = fonts[FontIndex(style)];
   if (!font.tried) {
     font.tried = true;
     font.face = OpenFamily(style.font == 0 ? "Courier New" : "Arial");
   }
-  if (!font.face) return nullptr;
-  if (font.pixels != pixels) {
-    // A size names the cell, as desktop text does: ascent plus descent in
-    // pixels. FreeType's own rounded metrics can add a pixel, so the split
-    // between ascent and descent is computed from the design units instead.
+  return font.face ? &font : nullptr;
+}
+
+// A size names the cell, as desktop text does: ascent plus descent in
+// pixels. FreeType's own rounded metrics can add a pixel, so the split
+// between ascent and descent is computed from the design units instead.
+int AscentOf(FT_Face face, int pixels) {
+  const double cell = face->ascender - face->descender;
+  return static_cast<int>(std::lround(pixels * face->ascender / cell));
+}
+
+// Renders a glyph at the size into `glyph`.
+void RenderGlyph(LoadedFont& font, int pixels, uint8_t byte, CachedGlyph& glyph) {
+  glyph.loaded = true;
+  glyph.present = false;
+  if (font.facePixels != pixels) {
     FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, pixels * 64, 0, 0};
-    if (FT_Request_Size(font.face, &request) != 0) return nullptr;
-    const double cell = font.face->ascender - font.face->descender;
-    font.pixels = pixels;
-    font.ascent = static_cast<int>(std::lround(pixels * font.face->ascender / cell));
-    font.descent = pixels - font.ascent;
+    if (FT_Request_Size(font.face, &request) != 0) {
+      font.facePixels = 0;
+      return;
+    }
+    font.facePixels = pixels;
   }
-  return &font;
+  const FT_UInt index = FT_Get_Char_Index(font.face, Cp1252ToUnicode(byte));
+  if (FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) !=
+      0)
+    return;
+  const FT_GlyphSlot slot = font.face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.present = true;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  glyph.width = bitmap.width;
+  glyph.rows = bitmap.rows;
+  glyph.pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+  glyph.bits.resize(static_cast<size_t>(glyph.pitch) * bitmap.rows);
+  for (unsigned row = 0; row < bitmap.rows; ++row)
+    std::memcpy(glyph.bits.data() + static_cast<size_t>(row) * glyph.pitch,
+                bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch,
+                static_cast<size_t>(glyph.pitch));
 }
 
-bool LoadGlyph(FT_Face face, uint8_t byte) {
-  const FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(byte));
-  return FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) == 0;
-}
-
-int AdvanceOf(FT_Face face) {
-  return static_cast<int>((face->glyph->advance.x + 32) >> 6);
+// The glyph of a byte at the size, from the cache where it is kept.
+const CachedGlyph& GlyphOf(const TextStyle& style, int pixels, uint8_t byte) {
+  static CachedGlyph uncached;
+  LoadedFont& font = fonts[FontIndex(style)];
+  if (pixels > kCachedPixels) {
+    RenderGlyph(font, pixels, byte, uncached);
+    return uncached;
+  }
+  SizeCache* caches = sizeCaches[FontIndex(style)];
+  SizeCache* cache = nullptr;
+  for (int i = 0; i < kCachedSizes && !cache; ++i)
+    if (caches[i].pixels == pixels) cache = &caches[i];
+  if (!cache) {
+    int& next = nextSizeCache[FontIndex(style)];
+    cache = &caches[next];
+    next = (next + 1) % kCachedSizes;
+    cache->pixels = pixels;
+    for (CachedGlyph& glyph : cache->glyphs) glyph.loaded = false;
+  }
+  CachedGlyph& glyph = cache->glyphs[byte];
+  if (!glyph.loaded) RenderGlyph(font, pixels, byte, glyph);
+  return glyph;
 }
 
 }  // namespace
@@ -98,19 +174,22 @@ int TextPixelHeight(int size) {
 TextExtent MeasureText(const char* text, const TextStyle& style) {
   const int pixels = TextPixelHeight(style.size);
   if (pixels <= 0 || pixels > kLargestTextPixels) return {0, 0, 0};
-  LoadedFont* font = PrepareFont(style, pixels);
+  LoadedFont* font = PrepareFont(style);
   if (!font) return {0, 0, 0};
   int width = 0;
-  for (const char* c = text; *c; ++c)
-    if (LoadGlyph(font->face, static_cast<uint8_t>(*c))) width += AdvanceOf(font->face);
-  return {width, font->ascent, font->descent};
+  for (const char* c = text; *c; ++c) {
+    const CachedGlyph& glyph = GlyphOf(style, pixels, static_cast<uint8_t>(*c));
+    if (glyph.present) width += glyph.advance;
+  }
+  const int ascent = AscentOf(font->face, pixels);
+  return {width, ascent, pixels - ascent};
 }
 
 void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const TextStyle& style,
               uint32_t colour) {
   const TextExtent extent = MeasureText(text, style);
   if (extent.ascent == 0 && extent.descent == 0) return;
-  FT_Face face = fonts[style.font == 0 ? 0 : 1].face;
+  const int pixels = TextPixelHeight(style.size);
 
   // Work in the text's own frame: u along the writing, v across it (down for
   // upright text), with the anchor at (0, 0); turn it into page coordinates
@@ -124,14 +203,13 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
   const int direction = ((style.direction % 360) + 360) % 360;
 
   for (const char* c = text; *c; ++c) {
-    if (!LoadGlyph(face, static_cast<uint8_t>(*c))) continue;
-    const FT_GlyphSlot glyph = face->glyph;
-    const FT_Bitmap& bitmap = glyph->bitmap;
-    const int64_t left = u + glyph->bitmap_left;
-    const int64_t top = baseline - glyph->bitmap_top;
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-      const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-      for (unsigned column = 0; column < bitmap.width; ++column) {
+    const CachedGlyph& glyph = GlyphOf(style, pixels, static_cast<uint8_t>(*c));
+    if (!glyph.present) continue;
+    const int64_t left = u + glyph.left;
+    const int64_t top = baseline - glyph.top;
+    for (unsigned row = 0; row < glyph.rows; ++row) {
+      const unsigned char* bits = glyph.bits.data() + static_cast<ptrdiff_t>(row) * glyph.pitch;
+      for (unsigned column = 0; column < glyph.width; ++column) {
         if (!(bits[column >> 3] & (0x80 >> (column & 7)))) continue;
         const int64_t gu = left + column;
         const int64_t gv = top + row;
@@ -151,6 +229,6 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
         }
       }
     }
-    u += AdvanceOf(face);
+    u += glyph.advance;
   }
 }
