@@ -61,17 +61,18 @@ void AppendToLine(DxfLine& line, const uint8_t* bytes, int32_t count) {
   line.length = count > INT32_MAX - line.length ? INT32_MAX : line.length + count;
 }
 
-// Past the end of the current line: the bytes up to a line end and the line
-// end itself.
-void SkipRestOfLine(DxfReaderState& state) {
+// Reads up to the next line end and past it, keeping the bytes in `target`
+// when there is one.
+void ConsumeLine(DxfReaderState& state, DxfLine* target) {
   for (;;) {
     if (!ByteAvailable(state)) return;
     const uint8_t* start = state.readBuffer + state.bufferIndex;
     const uint8_t* end = state.readBuffer + state.bufferLength;
     const uint8_t* p = start;
     while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
+    if (target) AppendToLine(*target, start, static_cast<int32_t>(p - start));
     state.bufferIndex += static_cast<int32_t>(p - start);
-    if (p == end) continue;
+    if (p == end) continue;  // the line goes on in the next part of the file
     if (*p == kEndOfText) {
       state.ended = true;
       return;
@@ -114,23 +115,7 @@ void CloseDxfFile(DxfReaderState& state) {
 void ReadTextLine(DxfReaderState& state, DxfLine& target) {
   target.length = 0;
   target.text[0] = 0;
-  for (;;) {
-    if (!ByteAvailable(state)) return;
-    const uint8_t* start = state.readBuffer + state.bufferIndex;
-    const uint8_t* end = state.readBuffer + state.bufferLength;
-    const uint8_t* p = start;
-    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
-    AppendToLine(target, start, static_cast<int32_t>(p - start));
-    state.bufferIndex += static_cast<int32_t>(p - start);
-    if (p == end) continue;  // the line goes on in the next part of the file
-    if (*p == kEndOfText) {
-      state.ended = true;
-      return;
-    }
-    ++state.bufferIndex;
-    if (*p == '\r' && PeekByte(state) == '\n') ++state.bufferIndex;
-    return;
-  }
+  ConsumeLine(state, &target);
 }
 
 bool AtDxfTextEnd(DxfReaderState& state) {
@@ -218,7 +203,7 @@ __attribute__((noinline)) double ReadNumber(DxfReaderState& state) {
   double value = 0;
   if (!ParseDxfNumber(run, length, &value))
     throw DxfRunError{kDxfBadNumber, __builtin_return_address(0)};
-  SkipRestOfLine(state);
+  ConsumeLine(state, nullptr);
   return value;
 }
 

@@ -103,19 +103,17 @@ void SketchCircle(double x, double y, double radius) {
 }
 
 void StrokeLine(double x1, double y1, double x2, double y2) {
+  if (!sketchMode) {
+    DrawDxfLine(x1, y1, x2, y2);
+    return;
+  }
   x1 = RoundHalfEven(x1);
   y1 = RoundHalfEven(y1);
   x2 = RoundHalfEven(x2);
   y2 = RoundHalfEven(y2);
   // Ends beyond the window's 16-bit coordinates are brought in along the
-  // line; that also bounds the number of sketched curves.
-  if (!ClipToWindowRange(x1, y1, x2, y2)) return;
-  if (!sketchMode) {
-    DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-             static_cast<int16_t>(y2));
-    return;
-  }
-  SketchLine(x1, y1, x2, y2);
+  // line, as the exact line does; that also bounds the number of curves.
+  if (ClipToWindowRange(x1, y1, x2, y2)) SketchLine(x1, y1, x2, y2);
 }
 
 void StrokeCircle(double x, double y, double radius) {
