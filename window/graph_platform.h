@@ -43,6 +43,11 @@ class GraphPlatform {
   virtual void WaitForKey() = 0;
   // KeyWaiting found the queue empty a million times in a row.
   virtual void SpinWaitPoint() = 0;
+  // Makes the OpenGL context current on the calling thread (or none); ends
+  // the process with a message when there is no usable OpenGL.
+  virtual void SelectGL(bool on) = 0;
+  // Shows the frame OpenGL has drawn.
+  virtual void PresentGL() = 0;
 };
 
 std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared);

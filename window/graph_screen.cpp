@@ -116,6 +116,8 @@ class ScreenPlatform : public GraphPlatform {
 
   void Close() override {
     if (!thread_.joinable()) return;
+    // The context belongs to the program's thread, which is the one closing.
+    if (context_ && thread_.get_id() != std::this_thread::get_id()) SelectGL(false);
     stop_ = true;
     // When the display goes away, Xlib ends the process from the window
     // thread itself, and the exit handlers end up here on that thread.
@@ -130,6 +132,35 @@ class ScreenPlatform : public GraphPlatform {
   void PageChanged() override { version_.fetch_add(1, std::memory_order_relaxed); }
   void WaitForKey() override { shared_.keys.WaitNotEmpty(); }
   void SpinWaitPoint() override {}
+  // The program's thread makes and uses the context; the window thread then
+  // leaves the window to OpenGL and stops copying pages into it.
+  void SelectGL(bool on) override {
+    if (!on) {
+      if (context_) {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+      }
+      glMode_ = false;
+      PageChanged();
+      return;
+    }
+    if (!context_) {
+      if (!glWindow_) FailGL("the window has no OpenGL visual");
+      context_ = SDL_GL_CreateContext(window_);
+      if (!context_) FailGL(SDL_GetError());
+      // With the display's refresh where the driver allows: the programs
+      // draw one animation step per frame.
+      SDL_GL_SetSwapInterval(1);
+    } else if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+      FailGL(SDL_GetError());
+    }
+    glMode_ = true;
+  }
+
+  void PresentGL() override {
+    if (context_ && glMode_) SDL_GL_SwapWindow(window_);
+  }
 
  private:
   void Started(int state, const char* error = "") {
@@ -150,8 +181,23 @@ class ScreenPlatform : public GraphPlatform {
       Started(-1, SDL_GetError());
       return;
     }
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kPageWidth, kPageHeight, SDL_WINDOW_SHOWN);
+    // The window is made for OpenGL from the start, since its visual (colour
+    // and depth bits) is chosen with it: 32 depth bits, else the deepest the
+    // driver has; without OpenGL a plain window, which pages alone can use.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    for (int depth : {32, 24, 16}) {
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+      window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kPageWidth, kPageHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+      if (window_) break;
+    }
+    glWindow_ = window_ != nullptr;
+    if (!window_)
+      window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kPageWidth, kPageHeight, SDL_WINDOW_SHOWN);
     if (!window_) {
       Started(-1, SDL_GetError());
       SDL_Quit();
@@ -171,7 +217,7 @@ class ScreenPlatform : public GraphPlatform {
       }
       const uint64_t version = version_.load(std::memory_order_relaxed);
       const Uint32 now = SDL_GetTicks();
-      if ((version != presented || repaint) && now - lastPresent >= kFrameMs) {
+      if (!glMode_ && (version != presented || repaint) && now - lastPresent >= kFrameMs) {
         Present();
         presented = version;
         repaint = false;
@@ -287,7 +333,15 @@ class ScreenPlatform : public GraphPlatform {
   std::condition_variable started_;
   int startState_ = 0;  // 0 starting, 1 shown, -1 failed
   std::string error_;
+  [[noreturn]] static void FailGL(const char* what) {
+    std::fprintf(stderr, "graph window: no OpenGL in the window: %s\n", what);
+    std::exit(1);
+  }
+
   SDL_Window* window_ = nullptr;
+  bool glWindow_ = false;            // made with an OpenGL visual
+  SDL_GLContext context_ = nullptr;  // the program thread's
+  std::atomic<bool> glMode_{false};
 };
 
 }  // namespace

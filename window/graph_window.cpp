@@ -375,3 +375,17 @@ uint32_t GraphPagePixel(int page, int x, int y) {
     return 0;
   return gw.pages[page].pixels[y][x];
 }
+
+void SelectGLTarget(bool on) {
+  Begin();
+  Trace("SelectGLTarget") << (on ? 1 : 0);
+  if (!gw.open) return;
+  gw.platform->SelectGL(on);
+}
+
+void PresentGraph(int mode) {
+  Begin();
+  Trace("PresentGraph") << mode;
+  if (!gw.open || mode != 2) return;
+  gw.platform->PresentGL();
+}

@@ -79,6 +79,20 @@ bool KeyWaiting();
 // then its PC scan code. The close box gives 0, 107.
 uint8_t ReadKeyCode();
 
+// OpenGL. True makes the window's OpenGL context current on the calling
+// thread: a double-buffered RGBA context with 24 colour bits and 32 depth
+// bits where the driver offers them (else the deepest it offers), in which
+// OpenGL 1.x and GLU draw into the window instead of the pages. Off screen it
+// is a context without a display, of the same size. False returns to the
+// pages. Without a usable OpenGL the call ends the process with a message,
+// as a window that cannot be opened does.
+void SelectGLTarget(bool on);
+// Mode 2 shows what OpenGL has drawn: the buffers are swapped (with the
+// display's refresh where the driver allows). Off screen it is a wait point
+// (see GRAPHWINDOW_KEYS) whose snapshot is the frame just presented. Other
+// modes do nothing.
+void PresentGraph(int mode);
+
 // Whether the operations are being written to GRAPHWINDOW_TRACE. Drawing that
 // later drawing of the same operation covers up may be left out only when
 // they are not, since the trace would show the difference.

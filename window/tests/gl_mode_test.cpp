@@ -1,0 +1,130 @@
+// The window's OpenGL mode on the off-screen platform: a real OpenGL context
+// without a display, frames that become snapshots at PresentGraph, and the
+// pages left as they were. Each case runs in a child process of its own.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "window/graph_inspect.h"
+#include "window/graph_window.h"
+#include "window/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GlModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    folder_ = fs::temp_directory_path() /
+              ("gl_mode_test_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
+    setenv("GRAPHWINDOW_TRACE", (folder_ / "trace.txt").c_str(), 1);
+    setenv("GRAPHWINDOW_SNAPSHOTS", (folder_ / "shots").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  uint32_t SnapshotPixel(int n, int x, int y) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.png", n);
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    EXPECT_TRUE(ReadPngFile((folder_ / "shots" / name).c_str(), &rgb, &width, &height)) << name;
+    if (width != 800 || height != 600) return 0xFFFFFFFF;
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+
+  std::string Trace() const {
+    std::stringstream text;
+    text << std::ifstream(folder_ / "trace.txt").rdbuf();
+    return text.str();
+  }
+
+  fs::path folder_;
+};
+
+// A red background and a green square in the top-left quarter of the
+// window, in window coordinates (y down), at depth `z`.
+void DrawFrame(float red, float z) {
+  glClearColor(red, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 800, 600, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(0, 1, 0);
+  glBegin(GL_QUADS);
+  glVertex3f(0, 0, z);
+  glVertex3f(400, 0, z);
+  glVertex3f(400, 300, z);
+  glVertex3f(0, 300, z);
+  glEnd();
+}
+
+TEST_F(GlModeTest, PresentedFramesAreTheSnapshotsAndKeysComeBetweenThem) {
+  setenv("GRAPHWINDOW_KEYS", "-,65", 1);
+  auto program = [] {
+    OpenGraphWindow(9, 6, "T");
+    PlotPixel(700, 500, MakeRgbColor(0, 0, 255));
+    SelectGLTarget(true);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    if (depthBits < 24) std::exit(10);
+    DrawFrame(1, 0);
+    PresentGraph(2);  // snapshot 1, no key
+    if (KeyWaiting()) std::exit(11);
+    DrawFrame(0.5f, 0);
+    PresentGraph(2);  // snapshot 2, then "A"
+    if (!KeyWaiting() || ReadKeyCode() != 65) std::exit(12);
+    SelectGLTarget(false);
+    ReadKeyCode();  // snapshot 3: the page again; the script is used up
+    std::exit(0);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(SnapshotPixel(1, 100, 100), 0x00FF00u);
+  EXPECT_EQ(SnapshotPixel(1, 600, 100), 0xFF0000u);
+  EXPECT_EQ(SnapshotPixel(1, 100, 500), 0xFF0000u);
+  EXPECT_EQ(SnapshotPixel(2, 600, 500) >> 16, 0x80u);
+  // The page under OpenGL kept its own pixels.
+  EXPECT_EQ(SnapshotPixel(3, 700, 500), 0x0000FFu);
+  EXPECT_EQ(SnapshotPixel(3, 100, 100), 0x000000u);
+  EXPECT_NE(Trace().find("SelectGLTarget 1\nPresentGraph 2\nKeyWaiting = 0\n"), std::string::npos);
+}
+
+TEST_F(GlModeTest, DepthTestKeepsTheNearerSurface) {
+  setenv("GRAPHWINDOW_KEYS", "-", 1);
+  auto program = [] {
+    OpenGraphWindow(9, 6, "T");
+    SelectGLTarget(true);
+    glEnable(GL_DEPTH_TEST);
+    DrawFrame(0, 0.5f);  // green square, farther
+    glColor3f(0, 0, 1);  // a blue one behind it, drawn later
+    glBegin(GL_QUADS);
+    glVertex3f(200, 150, -0.9f);
+    glVertex3f(600, 150, -0.9f);
+    glVertex3f(600, 450, -0.9f);
+    glVertex3f(200, 450, -0.9f);
+    glEnd();
+    PresentGraph(2);
+    SelectGLTarget(false);
+    CloseGraphWindow();
+    std::exit(0);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
+  // glOrtho's near is -1: larger z is nearer, so the blue square stays behind.
+  EXPECT_EQ(SnapshotPixel(1, 300, 200), 0x00FF00u);
+  EXPECT_EQ(SnapshotPixel(1, 500, 400), 0x0000FFu);
+}
+
+}  // namespace
