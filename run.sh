@@ -3,7 +3,7 @@
 # bundled samples:  ./run.sh md2-wire
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-programs="md2-wire jpeg-open jpeg-browse dxf-view"
+programs="md2-wire md2-gl md2-gl-open jpeg-open jpeg-browse dxf-view"
 
 program=${1:-}
 if [[ " $programs " != *" $program "* ]]; then
@@ -16,8 +16,8 @@ cd "$top"
 cmake --preset release >/dev/null
 cmake --build --preset release
 
-# The viewers open their fixed files ("faerie.md2", ...) in the current folder;
-# the file dialog starts in the current folder too.
+# The viewers open their fixed files ("faerie.md2", "sydney.md2", ...) in the current
+# folder; the file dialog starts in the current folder too (samples/ holds both models).
 case "$program" in
   jpeg-open) cd "$top/samples/pictures" ;;
   *) cd "$top/samples" ;;

@@ -21,6 +21,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,6 +197,79 @@ void AddStar(Mesh& mesh, Vec3 centre, double radius, double spin) {
   }
   for (int k = 0; k < 10; ++k)
     mesh.triangles.push_back({middle, middle + 1 + k, middle + 1 + (k + 1) % 10});
+}
+
+// ---- Closed parts, as OpenGL culls them ----
+
+// The OpenGL viewers draw a model with y and z exchanged, a mirror image, and leave out
+// the faces they see from behind. A face that looks outward on screen is therefore one
+// whose corners turn clockwise, seen from outside, in the model's own axes. The parts
+// below are closed surfaces whose triangles all turn the same way, the end caps
+// included, and each part is turned to that winding as a whole.
+
+// Six times the volume a closed part encloses: positive when its corners turn
+// counter-clockwise seen from outside.
+double SignedVolume(const Mesh& mesh, size_t firstTriangle) {
+  double volume = 0;
+  for (size_t t = firstTriangle; t < mesh.triangles.size(); ++t) {
+    const auto& [a, b, c] = mesh.triangles[t];
+    const Vec3 p = mesh.vertices[a];
+    const Vec3 q = mesh.vertices[b];
+    const Vec3 r = mesh.vertices[c];
+    const Vec3 n = Cross(q, r);
+    volume += p.x * n.x + p.y * n.y + p.z * n.z;
+  }
+  return volume;
+}
+
+void FaceOutwardOnScreen(Mesh& mesh, size_t firstTriangle) {
+  if (SignedVolume(mesh, firstTriangle) <= 0) return;
+  for (size_t t = firstTriangle; t < mesh.triangles.size(); ++t)
+    std::swap(mesh.triangles[t][1], mesh.triangles[t][2]);
+}
+
+// A tube closed at both ends by fans to a tip. The fans share the rings' edges with the
+// sides, each edge once in either direction, so the surface has no gap and one winding.
+void AddClosedTube(Mesh& mesh, const std::vector<Ring>& rings, Vec3 startTip, Vec3 endTip) {
+  const size_t firstTriangle = mesh.triangles.size();
+  const int base = static_cast<int>(mesh.vertices.size());
+  const int sides = static_cast<int>(rings[0].size());
+  const int last = static_cast<int>(rings.size()) - 1;
+  AddTube(mesh, rings, std::nullopt, std::nullopt);
+  const auto at = [&](int r, int k) { return base + r * sides + k % sides; };
+  const int start = AddVertex(mesh, startTip);
+  const int end = AddVertex(mesh, endTip);
+  for (int k = 0; k < sides; ++k) {
+    mesh.triangles.push_back({start, at(0, k), at(0, k + 1)});
+    mesh.triangles.push_back({end, at(last, k + 1), at(last, k)});
+  }
+  FaceOutwardOnScreen(mesh, firstTriangle);
+}
+
+// An ellipsoid whose axes run along x, y and z: `bands` - 1 rings of latitude between the
+// poles.
+void AddClosedEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int sides, int bands) {
+  std::vector<Ring> rings;
+  for (int i = 1; i < bands; ++i) {
+    const double latitude = -kPi / 2 + kPi * i / bands;
+    rings.push_back(EllipseRing(centre + kUp * (radii.z * Sine(latitude)), kAcross, kDepth,
+                                radii.x * Cosine(latitude), radii.y * Cosine(latitude), sides));
+  }
+  AddClosedTube(mesh, rings, centre - kUp * radii.z, centre + kUp * radii.z);
+}
+
+// A limb through its joints, a circle of the joint's radius at each, rounded off at the
+// start and ending in a blunt tip.
+void AddClosedLimb(Mesh& mesh, const std::vector<Vec3>& joints, const std::vector<double>& radii,
+                   Vec3 tip, int sides) {
+  std::vector<Ring> rings;
+  for (size_t i = 0; i < joints.size(); ++i) {
+    const Vec3 before = joints[i == 0 ? 0 : i - 1];
+    const Vec3 after = i + 1 < joints.size() ? joints[i + 1] : tip;
+    rings.push_back(CircleAcross(joints[i], Unit(after - before), radii[i], sides));
+  }
+  const Vec3 start = joints[0] - Unit(joints[1] - joints[0]) * radii[0];
+  AddClosedTube(mesh, rings, start, tip);
 }
 
 // ---- Writing ----
@@ -410,15 +484,122 @@ void BuildFaerie(double phase, Mesh& mesh) {
   }
 }
 
+// A limb that hangs from `top` and swings forward by `swing` degrees about the x axis,
+// bending at the middle joint by `bend` degrees more (forward for an arm, back for a
+// leg). Gives the top, the middle joint and the end.
+struct Swung {
+  Vec3 top;
+  Vec3 middle;
+  Vec3 end;
+};
+
+Swung SwingLimb(Vec3 top, double upper, double lower, double swing, double bend) {
+  const auto direction = [](double degrees) {
+    return Vec3{0, Sine(Radians(degrees)), -Cosine(Radians(degrees))};
+  };
+  Swung limb;
+  limb.top = top;
+  limb.middle = top + direction(swing) * upper;
+  limb.end = limb.middle + direction(swing + bend) * lower;
+  return limb;
+}
+
+// A woman about 56 units tall from sole to crown, standing on z = -26 and facing +y,
+// walking on the spot; `detail` multiplies the sides and rings of every part. One cycle
+// is two steps: the legs swing and bend at the knee in turn, the arms swing against
+// them, the body bobs twice and the ponytail sways.
+void BuildWalker(double phase, int detail, Mesh& mesh) {
+  const double stride = 2 * kPi * phase;
+  const Vec3 bob = kUp * (0.6 * Cosine(2 * stride));
+  const int sides = 8 * detail;
+
+  // Legs: a side's leg swings forward while the other swings back; the knee bends most,
+  // and the thigh comes forward, while the foot passes under the body off the ground.
+  for (double side : {-1.0, 1.0}) {
+    const double lift = std::max(0.0, side * Cosine(stride));
+    const double swing = 24 * side * Sine(stride) + 14 * lift;
+    const Swung leg = SwingLimb(Vec3{side * 3.2, 0, -1} + bob, 12.5, 12, swing, -10 - 44 * lift);
+    const Vec3 thigh = leg.top + (leg.middle - leg.top) * 0.5;
+    const Vec3 shin = leg.middle + (leg.end - leg.middle) * 0.5;
+    AddClosedLimb(mesh, {leg.top, thigh, leg.middle, shin, leg.end}, {3.2, 2.8, 2.1, 2.0, 1.4},
+                  leg.end + Unit(leg.end - leg.middle) * 1.2, sides + 2 * detail);
+    // The foot stays level, heel to toe along +y, its toe dropping a little as it leaves
+    // the ground.
+    const Vec3 ankle = leg.end + Unit(leg.end - leg.middle) * 0.8;
+    std::vector<Ring> foot;
+    const std::array<std::array<double, 4>, 4> sections = {{{-1.2, 0.8, 1.3, 1.0},
+                                                            {1.0, 0.0, 1.6, 1.0},
+                                                            {3.5, -0.4, 1.7, 0.8},
+                                                            {5.5, -0.5, 1.3, 0.6}}};
+    for (const auto& [forward, down, across, high] : sections)
+      foot.push_back(EllipseRing(ankle + Vec3{0, forward, down - 0.2 * lift * forward}, kAcross,
+                                 kUp, across, high, sides));
+    AddClosedTube(mesh, foot, ankle + Vec3{0, -2.2, 0.8}, ankle + Vec3{0, 6.8, -0.4 - 1.4 * lift});
+  }
+
+  // Hips and a short flared skirt.
+  AddClosedEllipsoid(mesh, Vec3{0, 0, 0.5} + bob, {6, 4, 4.5}, 3 * sides / 2, 3 * detail);
+  std::vector<Ring> skirt;
+  for (const auto& [z, across, deep] :
+       {std::array<double, 3>{3, 5.4, 3.8}, {-2, 6.8, 5.2}, {-7, 8.2, 6.6}})
+    skirt.push_back(EllipseRing(Vec3{0, 0, z} + bob, kAcross, kDepth, across, deep, 3 * sides / 2));
+  AddClosedTube(mesh, skirt, Vec3{0, 0, 4} + bob, Vec3{0, 0, -6} + bob);
+
+  // Waist and chest, neck, head with a nose, hair with a swaying ponytail.
+  const std::array<std::array<double, 3>, 6> torso = {
+      {{2, 5, 3.4}, {5, 4.6, 3.1}, {9, 5.8, 3.8}, {12, 6.4, 4}, {15, 7, 3.6}, {17, 5.5, 3}}};
+  std::vector<Ring> torsoRings;
+  for (const auto& [z, across, deep] : torso)
+    torsoRings.push_back(
+        EllipseRing(Vec3{0, 0, z} + bob, kAcross, kDepth, across, deep, 3 * sides / 2));
+  AddClosedTube(mesh, torsoRings, Vec3{0, 0, 1} + bob, Vec3{0, 0, 18.5} + bob);
+  AddClosedLimb(mesh, {Vec3{0, 0, 17} + bob, Vec3{0, 0.3, 20} + bob}, {1.7, 1.5},
+                Vec3{0, 0.4, 22.5} + bob, sides);
+  AddClosedEllipsoid(mesh, Vec3{0, 0.4, 25.4} + bob, {3.5, 3.9, 4.6}, 2 * sides, 4 * detail);
+  AddClosedEllipsoid(mesh, Vec3{0, 4.3, 24.8} + bob, {0.5, 0.6, 0.9}, sides, 2 * detail);
+  AddClosedEllipsoid(mesh, Vec3{0, -0.6, 26.4} + bob, {3.8, 3.9, 4.2}, 2 * sides, 3 * detail);
+  const double sway = 1.5 * Sine(stride);
+  AddClosedLimb(
+      mesh, {Vec3{0, -3.6, 27.5} + bob, Vec3{0.5 * sway, -5, 24} + bob, Vec3{sway, -5.4, 20} + bob},
+      {1.6, 1.3, 0.9}, Vec3{1.3 * sway, -5.3, 16.5} + bob, sides);
+
+  // Arms swing against the legs, a little bent at the elbow, most when forward. Each
+  // starts inside a round shoulder and ends in a hand.
+  for (double side : {-1.0, 1.0}) {
+    const double swing = -22 * side * Sine(stride);
+    const Swung arm = SwingLimb(Vec3{side * 6.6, 0, 15.2} + bob, 9.5, 8.5, swing,
+                                12 + 0.5 * std::max(0.0, swing));
+    AddClosedEllipsoid(mesh, arm.top, {2.3, 2.2, 2.1}, 3 * sides / 4, 3 * detail);
+    // The arm hangs clear of the body, a little out to the side.
+    const Vec3 out = kAcross * (side * 0.6);
+    const Vec3 down = Unit(arm.end - arm.middle);
+    AddClosedLimb(mesh, {arm.top, arm.middle + out, arm.end + out * 2}, {1.8, 1.3, 1.0},
+                  arm.end + out * 2 + down * 0.8, sides);
+    AddClosedEllipsoid(mesh, arm.end + out * 2 + down * 1.6, {0.9, 1.1, 1.7}, sides, 2 * detail);
+  }
+}
+
+void BuildSydney(double phase, Mesh& mesh) {
+  BuildWalker(phase, 2, mesh);
+}
+
+// The same figure half as fine again, over 5,000 triangles, for the benchmark of the
+// OpenGL viewers.
+void BuildFineSydney(double phase, Mesh& mesh) {
+  BuildWalker(phase, 3, mesh);
+}
+
 constexpr ModelDescription kModels[] = {
     {"faerie", "hover", 8, BuildFaerie},
+    {"sydney", "walk", 12, BuildSydney},
+    {"bench", "walk", 12, BuildFineSydney},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make-md2 MODEL FILE   (MODEL: faerie)\n");
+    std::fprintf(stderr, "usage: make-md2 MODEL FILE   (MODEL: faerie, sydney, bench)\n");
     return 2;
   }
   for (const ModelDescription& description : kModels) {

@@ -45,11 +45,12 @@ x_expect_window() {
 }
 
 # The first visible window with the title, looked for again and again for up
-# to 20 seconds: xdotool's search gives up when a window vanishes under it,
-# and toolkits make and drop small windows all the time.
+# to 60 seconds (a sanitizer build of a Qt program on a busy machine can take
+# half of that to show a window): xdotool's search gives up when a window
+# vanishes under it, and toolkits make and drop small windows all the time.
 x_find_window() {
   local found
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
     [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.1
