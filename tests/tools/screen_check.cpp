@@ -1,9 +1,13 @@
 // A helper of the on-screen tests:
 //   screen_check grab WINDOW-ID OUT.png   writes what an X window shows
 //   screen_check same A.png B.png         exit 0 when the pictures are equal
+//   screen_check lit A.png                prints the number of pixels that are
+//                                         not black and the box around them:
+//                                         COUNT LEFT TOP RIGHT BOTTOM
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,11 +70,33 @@ int Same(const char* a, const char* b) {
   return differ ? 1 : 0;
 }
 
+int Lit(const char* path) {
+  std::vector<uint8_t> rgb;
+  int width, height;
+  if (!ReadPngFile(path, &rgb, &width, &height)) return 2;
+  long count = 0;
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      ++count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  std::printf("%ld %d %d %d %d\n", count, left, top, right, bottom);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "grab") == 0) return Grab(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "same") == 0) return Same(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: screen_check grab WINDOW-ID OUT.png | same A.png B.png\n");
+  if (argc == 3 && std::strcmp(argv[1], "lit") == 0) return Lit(argv[2]);
+  std::fprintf(stderr,
+               "usage: screen_check grab WINDOW-ID OUT.png | same A.png B.png | lit A.png\n");
   return 2;
 }
