@@ -1,0 +1,31 @@
+// The OpenGL side of the two model viewers: the window in OpenGL mode with its
+// perspective, the display list a pass compiles the model into, and the steps that show
+// it. What goes into the list comes from gl_view through kGlSink.
+#pragma once
+
+#include <cstdint>
+
+#include "apps/md2-gl-open/gl_view.h"
+
+// glColor3f and glVertex3f.
+extern const TriangleSink kGlSink;
+
+// Opens the window, makes its OpenGL context current and sets up a 40-degree
+// perspective with depth testing. Nothing else: black background, no lighting, the
+// viewport OpenGL gives the window.
+void OpenGlScene();
+
+// Starts compiling display list 1 as culled triangles; the pass's colours and corners
+// follow.
+void BeginModelList();
+void EndModelList();
+
+// Clears, looks at the model from the camera, draws the list and presents the frame.
+void ShowModelList(const LookAt& camera);
+
+// The code of a key pressed meanwhile (the scan code for an extended key), or 0. Never
+// waits.
+uint8_t PollKey();
+
+// Leaves OpenGL mode and closes the window.
+void CloseGlScene();
