@@ -21,6 +21,29 @@ int32_t ReadAt(int file, int64_t position, uint8_t* bytes, int32_t count) {
   return done;
 }
 
+namespace {
+
+// The kept block that starts at `blockStart`, read from the file into the block used
+// longest ago when none does.
+const ReadBlock& BlockAt(ReadBuffer& buffer, int file, int64_t blockStart) {
+  ++buffer.uses;
+  ReadBlock* oldest = &buffer.blocks[0];
+  for (ReadBlock& block : buffer.blocks) {
+    if (block.file == file && block.start == blockStart) {
+      block.lastUse = buffer.uses;
+      return block;
+    }
+    if (block.lastUse < oldest->lastUse) oldest = &block;
+  }
+  oldest->file = file;
+  oldest->start = blockStart;
+  oldest->length = ReadAt(file, blockStart, oldest->bytes, kReadBufferSize);
+  oldest->lastUse = buffer.uses;
+  return *oldest;
+}
+
+}  // namespace
+
 int32_t ReadBuffered(ReadBuffer& buffer, int file, int64_t position, uint8_t* bytes,
                      int32_t count) {
   if (file < 0 || position < 0) return 0;
@@ -29,22 +52,22 @@ int32_t ReadBuffered(ReadBuffer& buffer, int file, int64_t position, uint8_t* by
   while (done < count) {
     const int64_t at = position + done;
     const int64_t blockStart = at - at % kReadBufferSize;
-    if (buffer.file != file || buffer.start != blockStart) {
-      buffer.file = file;
-      buffer.start = blockStart;
-      buffer.length = ReadAt(file, blockStart, buffer.bytes, kReadBufferSize);
-    }
+    const ReadBlock& block = BlockAt(buffer, file, blockStart);
     const auto offset = static_cast<int32_t>(at - blockStart);
-    if (offset >= buffer.length) break;  // the file ends before `at`
-    const int32_t take = std::min(count - done, buffer.length - offset);
-    std::memcpy(bytes + done, buffer.bytes + offset, static_cast<size_t>(take));
+    if (offset >= block.length) break;  // the file ends before `at`
+    const int32_t take = std::min(count - done, block.length - offset);
+    std::memcpy(bytes + done, block.bytes + offset, static_cast<size_t>(take));
     done += take;
   }
   return done;
 }
 
 void EmptyReadBuffer(ReadBuffer& buffer) {
-  buffer.file = -1;
-  buffer.start = 0;
-  buffer.length = 0;
+  buffer.uses = 0;
+  for (ReadBlock& block : buffer.blocks) {
+    block.file = -1;
+    block.start = 0;
+    block.length = 0;
+    block.lastUse = 0;
+  }
 }

@@ -22,7 +22,8 @@ constexpr size_t kMaxNameLength = 255;
 // reads fill nothing until the next open. A failure is not remembered: every later open
 // and read is attempted as usual.
 int modelFile = -1;
-ReadBuffer readBuffer = {-1, 0, 0, {}};
+// The kept blocks, emptied whenever a model is opened or closed.
+ReadBuffer readBuffer = {};
 
 // Little-endian fields are assembled byte by byte so the host's byte order never matters.
 int32_t LoadInt32(const uint8_t* bytes) {

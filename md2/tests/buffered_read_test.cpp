@@ -18,7 +18,7 @@ TEST_F(BufferedReadTest, MatchesPlainReads) {
   static ReadBuffer buffer;  // too large for the stack of a sanitised test
   std::mt19937 random(12345);
   for (int64_t size : {0, 1, 67, kReadBufferSize - 1, kReadBufferSize, kReadBufferSize + 1,
-                       3 * kReadBufferSize + 100}) {
+                       3 * kReadBufferSize + 100, (kReadBlocks + 3) * kReadBufferSize + 7}) {
     Bytes bytes(static_cast<size_t>(size));
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
     const int file = open(WriteFile("data", bytes).c_str(), O_RDONLY);
@@ -29,7 +29,7 @@ TEST_F(BufferedReadTest, MatchesPlainReads) {
     std::uniform_int_distribution<int32_t> nearBoundary(-80, 80);
     std::uniform_int_distribution<int32_t> counts(0, 200);
     for (int turn = 0; turn < 4000; ++turn) {
-      const int64_t boundary = (turn % 4) * int64_t{kReadBufferSize};
+      const int64_t boundary = (turn % (kReadBlocks + 4)) * int64_t{kReadBufferSize};
       const int64_t position = turn % 2 ? anywhere(random) : boundary + nearBoundary(random);
       const int32_t count = counts(random);
       uint8_t plain[200];
