@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "apps/jpeg-browse/directory_search.h"
+#include "common/console_text.h"
 #include "common/key_code.h"
 #include "window/graph_window.h"
 
@@ -25,15 +26,6 @@ std::string ListingRow(const std::string& name, const std::string& info) {
     return name.substr(0, keep) + " " + info;
   }
   return name + std::string(width - name.size() - info.size(), ' ') + info;
-}
-
-std::string ConsoleRow(const std::string& row) {
-  std::string safe = row;
-  for (char& c : safe) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
-  }
-  return safe;
 }
 
 bool IsJpegName(const std::string& name) {

@@ -14,10 +14,6 @@ extern int32_t listSkip;             // entries skipped before the first listed
 // do not fit) and the info ("<DIR>" or the size) ending at the 19th.
 std::string ListingRow(const std::string& name, const std::string& info);
 
-// The row as written to the console: control bytes become "?", so that a
-// file name cannot send escape sequences to the terminal.
-std::string ConsoleRow(const std::string& row);
-
 // Whether Enter on a file of this name picks it: the part behind the first
 // ".", in capitals, is "JPG" or "JPE".
 bool IsJpegName(const std::string& name);

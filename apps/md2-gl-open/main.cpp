@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "apps/jpeg-browse/browser.h"
 #include "apps/md2-gl-open/gl_scene.h"
 #include "apps/md2-gl-open/gl_view.h"
+#include "common/console_text.h"
 #include "common/file_dialog.h"
 #include "common/key_code.h"
 #include "md2/md2_reader.h"

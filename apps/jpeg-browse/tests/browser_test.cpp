@@ -8,6 +8,7 @@
 #include <map>
 
 #include "apps/jpeg-browse/directory_search.h"
+#include "common/console_text.h"
 
 namespace {
 
