@@ -145,28 +145,43 @@ void AddTube(Mesh& mesh, const std::vector<Ring>& rings, std::optional<Vec3> sta
   }
 }
 
-// An upright ellipsoid: `bands` - 1 rings of latitude closed by the two poles.
-void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int sides, int bands) {
+// The `bands` - 1 rings of latitude of an upright ellipsoid, between its poles.
+std::vector<Ring> EllipsoidRings(Vec3 centre, Vec3 radii, int sides, int bands) {
   std::vector<Ring> rings;
   for (int i = 1; i < bands; ++i) {
     const double latitude = -kPi / 2 + kPi * i / bands;
     rings.push_back(EllipseRing(centre + kUp * (radii.z * Sine(latitude)), kAcross, kDepth,
                                 radii.x * Cosine(latitude), radii.y * Cosine(latitude), sides));
   }
-  AddTube(mesh, rings, centre - kUp * radii.z, centre + kUp * radii.z);
+  return rings;
 }
 
-// A limb through its joints, with a radius at each, rounded at the start and ending in
-// a point.
-void AddLimb(Mesh& mesh, const std::vector<Vec3>& joints, const std::vector<double>& radii,
-             Vec3 tip, int sides) {
+// An upright ellipsoid: its rings closed by the two poles.
+void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int sides, int bands) {
+  AddTube(mesh, EllipsoidRings(centre, radii, sides, bands), centre - kUp * radii.z,
+          centre + kUp * radii.z);
+}
+
+// The rings of a limb through its joints, a circle of the joint's radius at each, and
+// the point before its first joint where it is rounded off.
+std::vector<Ring> LimbRings(const std::vector<Vec3>& joints, const std::vector<double>& radii,
+                            Vec3 tip, int sides, Vec3* start) {
   std::vector<Ring> rings;
   for (size_t i = 0; i < joints.size(); ++i) {
     const Vec3 before = joints[i == 0 ? 0 : i - 1];
     const Vec3 after = i + 1 < joints.size() ? joints[i + 1] : tip;
     rings.push_back(CircleAcross(joints[i], Unit(after - before), radii[i], sides));
   }
-  const Vec3 start = joints[0] - Unit(joints[1] - joints[0]) * radii[0];
+  *start = joints[0] - Unit(joints[1] - joints[0]) * radii[0];
+  return rings;
+}
+
+// A limb through its joints, with a radius at each, rounded at the start and ending in
+// a point.
+void AddLimb(Mesh& mesh, const std::vector<Vec3>& joints, const std::vector<double>& radii,
+             Vec3 tip, int sides) {
+  Vec3 start;
+  const std::vector<Ring> rings = LimbRings(joints, radii, tip, sides, &start);
   AddTube(mesh, rings, start, tip);
 }
 
@@ -249,26 +264,16 @@ void AddClosedTube(Mesh& mesh, const std::vector<Ring>& rings, Vec3 startTip, Ve
 // An ellipsoid whose axes run along x, y and z: `bands` - 1 rings of latitude between the
 // poles.
 void AddClosedEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int sides, int bands) {
-  std::vector<Ring> rings;
-  for (int i = 1; i < bands; ++i) {
-    const double latitude = -kPi / 2 + kPi * i / bands;
-    rings.push_back(EllipseRing(centre + kUp * (radii.z * Sine(latitude)), kAcross, kDepth,
-                                radii.x * Cosine(latitude), radii.y * Cosine(latitude), sides));
-  }
-  AddClosedTube(mesh, rings, centre - kUp * radii.z, centre + kUp * radii.z);
+  AddClosedTube(mesh, EllipsoidRings(centre, radii, sides, bands), centre - kUp * radii.z,
+                centre + kUp * radii.z);
 }
 
 // A limb through its joints, a circle of the joint's radius at each, rounded off at the
 // start and ending in a blunt tip.
 void AddClosedLimb(Mesh& mesh, const std::vector<Vec3>& joints, const std::vector<double>& radii,
                    Vec3 tip, int sides) {
-  std::vector<Ring> rings;
-  for (size_t i = 0; i < joints.size(); ++i) {
-    const Vec3 before = joints[i == 0 ? 0 : i - 1];
-    const Vec3 after = i + 1 < joints.size() ? joints[i + 1] : tip;
-    rings.push_back(CircleAcross(joints[i], Unit(after - before), radii[i], sides));
-  }
-  const Vec3 start = joints[0] - Unit(joints[1] - joints[0]) * radii[0];
+  Vec3 start;
+  const std::vector<Ring> rings = LimbRings(joints, radii, tip, sides, &start);
   AddClosedTube(mesh, rings, start, tip);
 }
 

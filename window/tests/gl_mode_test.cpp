@@ -13,45 +13,12 @@
 #include "window/graph_inspect.h"
 #include "window/graph_window.h"
 #include "window/png_file.h"
+#include "window/tests/window_run_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-class GlModeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    folder_ = fs::temp_directory_path() /
-              ("gl_mode_test_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-    setenv("GRAPHWINDOW_TRACE", (folder_ / "trace.txt").c_str(), 1);
-    setenv("GRAPHWINDOW_SNAPSHOTS", (folder_ / "shots").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  uint32_t SnapshotPixel(int n, int x, int y) const {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d.png", n);
-    std::vector<uint8_t> rgb;
-    int width = 0, height = 0;
-    EXPECT_TRUE(ReadPngFile((folder_ / "shots" / name).c_str(), &rgb, &width, &height)) << name;
-    if (width != 800 || height != 600) return 0xFFFFFFFF;
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return (p[0] << 16) | (p[1] << 8) | p[2];
-  }
-
-  std::string Trace() const {
-    std::stringstream text;
-    text << std::ifstream(folder_ / "trace.txt").rdbuf();
-    return text.str();
-  }
-
-  fs::path folder_;
-};
+using GlModeTest = WindowRunTest;
 
 // A red background and a green square in the top-left quarter of the
 // window, in window coordinates (y down), at depth `z`.
