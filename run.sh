@@ -3,7 +3,7 @@
 # bundled samples:  ./run.sh md2-wire
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-programs="md2-wire md2-gl md2-gl-open jpeg-open jpeg-browse dxf-view"
+programs="md2-wire md2-gl md2-gl-open jpeg-open jpeg-browse dxf-view picture-browser"
 
 program=${1:-}
 if [[ " $programs " != *" $program "* ]]; then

@@ -1,0 +1,20 @@
+// The picture box: draws one picture where FitPicture puts it, over the
+// form's own background; empty until a picture is given.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class PictureBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  void setPicture(const QImage& picture);
+  const QImage& picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
