@@ -29,8 +29,18 @@ bool Fits32(double value) {
   return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// A whole angle brought into the first turn, 0 to 359. fmod is exact; an
+// angle minus 360 times its floored turns is not once the angle is far beyond
+// 2^53, and can land thousands of degrees off.
+double FirstTurn(double angle) {
+  const double turn = std::fmod(angle, 360);
+  return turn < 0 ? turn + 360 : turn;
+}
+
 // An angle in whole degrees for DrawArc. Angles beyond 16 bits are brought
-// into the first turns with the arc's sweep kept.
+// into the first turns with the arc's sweep kept; a sweep too large for a
+// double (angles of opposite signs near the largest doubles) has no turn to
+// keep, and the arc is left out.
 bool ArcAngles(double start, double end, int16_t* from, int16_t* to) {
   start = RoundHalfEven(start);
   end = RoundHalfEven(end);
@@ -46,10 +56,10 @@ bool ArcAngles(double start, double end, int16_t* from, int16_t* to) {
     *to = 360;
     return true;
   }
-  const double first = start - 360 * std::floor(start / 360);
-  const double turn = sweep - 360 * std::floor(sweep / 360);
+  if (!std::isfinite(sweep)) return false;
+  const double first = FirstTurn(start);
   *from = static_cast<int16_t>(first);
-  *to = static_cast<int16_t>(first + turn);
+  *to = static_cast<int16_t>(first + FirstTurn(sweep));
   return true;
 }
 

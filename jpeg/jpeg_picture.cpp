@@ -628,6 +628,10 @@ void DecodeMcu(JpegDecoderState& state) {
 }  // namespace
 
 void DecodeScan(JpegDecoderState& state) {
+  // A scan has at most three components (there are three DC predictors).
+  // The frame's count stands when no scan header came (the image ended
+  // first, and data follows); a fourth frame component is not decoded.
+  if (state.componentCount > 3) state.componentCount = 3;
   SetMcuShape(state);
   if (!state.plainPaths) PrepareFastPaths(state);
   state.pastEnd = false;

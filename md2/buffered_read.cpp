@@ -39,6 +39,10 @@ const ReadBlock& BlockAt(ReadBuffer& buffer, int file, int64_t blockStart) {
   oldest->start = blockStart;
   oldest->length = ReadAt(file, blockStart, oldest->bytes, kReadBufferSize);
   oldest->lastUse = buffer.uses;
+  if (oldest->length < kReadBufferSize) {
+    buffer.endFile = file;
+    buffer.fileEnd = blockStart + oldest->length;
+  }
   return *oldest;
 }
 
@@ -51,6 +55,7 @@ int32_t ReadBuffered(ReadBuffer& buffer, int file, int64_t position, uint8_t* by
   // A request crosses at most one block boundary per turn of the loop.
   while (done < count) {
     const int64_t at = position + done;
+    if (file == buffer.endFile && at >= buffer.fileEnd) break;
     const int64_t blockStart = at - at % kReadBufferSize;
     const ReadBlock& block = BlockAt(buffer, file, blockStart);
     const auto offset = static_cast<int32_t>(at - blockStart);
@@ -64,6 +69,8 @@ int32_t ReadBuffered(ReadBuffer& buffer, int file, int64_t position, uint8_t* by
 
 void EmptyReadBuffer(ReadBuffer& buffer) {
   buffer.uses = 0;
+  buffer.endFile = -1;
+  buffer.fileEnd = 0;
   for (ReadBlock& block : buffer.blocks) {
     block.file = -1;
     block.start = 0;

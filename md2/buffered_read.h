@@ -26,6 +26,12 @@ struct ReadBlock {
 
 struct ReadBuffer {
   uint64_t uses;
+  // Where the file of descriptor endFile ends, once a block read has come up short
+  // (endFile -1 until then). Nothing at or past it is read again: a hostile model
+  // can send every record of a pass far past its end, and each would otherwise be a
+  // system call.
+  int endFile;
+  int64_t fileEnd;
   ReadBlock blocks[kReadBlocks];
 };
 

@@ -1,12 +1,10 @@
 #include "picture-browser/form1.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdlib>
 
-#include "picture-browser/reader_formats.h"
+#include "picture-browser/picture_reader.h"
 
 TForm1* Form1 = nullptr;
 
@@ -14,20 +12,6 @@ namespace {
 
 const char kCaption[] = "VIZUALIZATOR POZE";
 const char kRefused[] = "Format neacceptat !";
-
-// Reads a picture with one reader only; a null picture when anything fails.
-QImage ReadPicture(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const char* format = ReaderFormatOfFile(fileName.toStdString());
-  if (!format) return {};
-  QImageReader reader(&file, format);
-  reader.setAutoDetectImageFormat(false);
-  QImage picture;
-  reader.read(&picture);
-  file.close();
-  return picture;
-}
 
 }  // namespace
 
@@ -75,7 +59,7 @@ void TForm1::ShellTreeView1Change() {
 
 void TForm1::FileListBox1Change() {
   try {
-    const QImage picture = ReadPicture(FileListBox1->fileName());
+    const QImage picture = ReadPictureFile(FileListBox1->fileName());
     if (picture.isNull()) {
       showMessage(kRefused);
       return;

@@ -1,7 +1,5 @@
 #include "picture-browser/picture_box.h"
 
-#include <QPainter>
-
 #include "picture-browser/picture_fit.h"
 
 void PictureBox::setPicture(const QImage& picture) {
@@ -11,7 +9,11 @@ void PictureBox::setPicture(const QImage& picture) {
 
 void PictureBox::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
-  const DrawnRect drawn = FitPicture(picture_.width(), picture_.height());
   QPainter painter(this);
-  painter.drawImage(QRect(drawn.left, drawn.top, drawn.width, drawn.height), picture_);
+  PaintFittedPicture(painter, picture_);
+}
+
+void PaintFittedPicture(QPainter& painter, const QImage& picture) {
+  const DrawnRect drawn = FitPicture(picture.width(), picture.height());
+  painter.drawImage(QRect(drawn.left, drawn.top, drawn.width, drawn.height), picture);
 }

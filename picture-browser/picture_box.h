@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 class PictureBox : public QWidget {
@@ -18,3 +19,6 @@ class PictureBox : public QWidget {
  private:
   QImage picture_;
 };
+
+// Draws the picture scaled into the rectangle FitPicture gives it.
+void PaintFittedPicture(QPainter& painter, const QImage& picture);

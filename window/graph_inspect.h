@@ -7,3 +7,7 @@
 // The colour value at x, y of a page (0-3): an RGB value with red in the low
 // byte, or a palette index. 0 outside the page or without a window.
 uint32_t GraphPagePixel(int page, int x, int y);
+
+// All 800x600 colour values of a page (0-3), row after row from the top;
+// null without a window.
+const uint32_t* GraphPagePixels(int page);

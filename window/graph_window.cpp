@@ -376,6 +376,11 @@ uint32_t GraphPagePixel(int page, int x, int y) {
   return gw.pages[page].pixels[y][x];
 }
 
+const uint32_t* GraphPagePixels(int page) {
+  if (!gw.open || page < 0 || page >= 4) return nullptr;
+  return &gw.pages[page].pixels[0][0];
+}
+
 void SelectGLTarget(bool on) {
   Begin();
   Trace("SelectGLTarget") << (on ? 1 : 0);

@@ -76,6 +76,17 @@ TEST(DxfNumbers, ValueLinesSkipBlanksEmptyLinesAndWhatFollowsTheNumber) {
   }
 }
 
+TEST(DxfNumbers, ANumberIsItsFirst255Characters) {
+  // The run is cut after 255 characters and the rest of its line is ignored:
+  // 300 digits read as their first 255, and a letter after them goes unseen.
+  const std::string digits(300, '1');
+  OpenReader reader(digits + "\n" + digits + "x\n7\n");
+  DxfReaderState& state = *reader.state;
+  EXPECT_DOUBLE_EQ(ReadNumber(state), std::stod(digits.substr(0, 255)));
+  EXPECT_DOUBLE_EQ(ReadNumber(state), std::stod(digits.substr(0, 255)));
+  EXPECT_EQ(ReadNumber(state), 7);
+}
+
 // --- Lines --------------------------------------------------------------------------------
 
 std::vector<std::string> ReadAllLines(const std::string& text) {
@@ -176,6 +187,16 @@ TEST_F(DxfDrawing, EntitiesOfEveryKind) {
                 " 50", "-720.4",     " 51", "1e6", "ARC", " 10", "400", " 20", "300",
                 " 40", "50",         " 50", "-90", " 51", "0",   "EOF"}),
        {"DrawArc 400 299 280 370 50", "DrawArc 400 299 0 360 50", "DrawArc 400 299 -90 0 50"}},
+      // 16555373541991416000 degrees are 288 past whole turns, 991531137953008450000
+      // are 64; the last arc's angles lie too far from each other for its sweep to be kept.
+      {"arc angles far beyond 2^53 keep their turn",
+       DxfText({"ARC", " 10", "400", " 20", "300", " 40", "50", " 50", "16555373541991416000",
+                " 51", "16555373541991416000"}) +
+           DxfText({"ARC", " 10", "400", " 20", "300", " 40", "50", " 50", "991531137953008450000",
+                    " 51", "991531137953008450000"}) +
+           DxfText({"ARC", " 10", "400", " 20", "300", " 40", "50", " 50", "1e308", " 51", "-1e308",
+                    "EOF"}),
+       {"DrawArc 400 299 288 288 50", "DrawArc 400 299 64 64 50"}},
       {"point in white",
        DxfText({"POINT", " 10", "5", " 20", "5", " 30", "0.0", "  0", "EOF"}),
        {"PlotPixel 5 594 15"}},

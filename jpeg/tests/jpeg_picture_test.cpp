@@ -403,6 +403,18 @@ TEST_F(JpegPictures, ScanWithoutComponentsDrawsNothing) {
   EXPECT_TRUE(TraceOf("PlotPixel").empty());
 }
 
+TEST_F(JpegPictures, FourFrameComponentsWithoutAScanHeaderDecodeThree) {
+  // The image ends before any scan header, and data follows: the frame's
+  // four components stand, and the scan takes the first three of them.
+  const Bytes file = Cat({StartOfImage(), Segment(0xDB, QuantTable(0, FlatQuant(1))),
+                          FrameHeader(8, 8, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}}),
+                          Segment(0xC4, Cat({HuffmanTable(0x00, kDcCounts, DcSymbols()),
+                                             HuffmanTable(0x10, kEndOfBlockCounts, {0x00})})),
+                          EndOfImage(), Bytes(64, 0x12)});
+  DrawJpegFile(WriteTestFile(file).c_str());
+  EXPECT_EQ(TraceOf("PlotPixel").size(), 64u);
+}
+
 TEST_F(JpegPictures, ProgressiveFileIsDrawnAsIfBaseline) {
   // Its first scan holds only DC values, read as a baseline scan: a wrong
   // picture, no message, and every pixel still plotted.

@@ -46,4 +46,29 @@ TEST_F(BufferedReadTest, MatchesPlainReads) {
   }
 }
 
+// Once a read has found where the file ends, positions past it are not read again:
+// bytes added to the file afterwards stay unseen (a model does not change while it is
+// open), while the plain read sees them.
+TEST_F(BufferedReadTest, ReadsNothingPastAnEndItHasFound) {
+  static ReadBuffer buffer;
+  const std::string path = WriteFile("growing", Bytes(100, 7));
+  const int file = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  EmptyReadBuffer(buffer);
+  uint8_t bytes[8] = {};
+  EXPECT_EQ(ReadBuffered(buffer, file, 96, bytes, 8), 4);
+  const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  const uint8_t more[kReadBufferSize] = {};
+  ASSERT_EQ(write(writer, more, sizeof more), ssize_t{sizeof more});
+  close(writer);
+  for (int64_t position : {int64_t{100}, int64_t{kReadBufferSize} + 5, int64_t{1} << 40})
+    EXPECT_EQ(ReadBuffered(buffer, file, position, bytes, 8), 0) << position;
+  EXPECT_EQ(ReadAt(file, 100, bytes, 8), 8);
+  // A buffer emptied for the file's next opening reads it again.
+  EmptyReadBuffer(buffer);
+  EXPECT_EQ(ReadBuffered(buffer, file, 100, bytes, 8), 8);
+  close(file);
+}
+
 }  // namespace

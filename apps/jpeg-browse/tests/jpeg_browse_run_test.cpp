@@ -2,7 +2,6 @@
 // of the file system, so each run first walks down to a folder made for it,
 // with keys worked out from the order in which the file system lists every
 // folder on the way.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listing_keys.h"
 #include "tests/support/program_run.h"
 #include "window/png_file.h"
 
@@ -20,38 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (const dirent* entry = dir ? readdir(dir) : nullptr) names.push_back(entry->d_name);
-  if (dir) closedir(dir);
-  return names;
-}
-
 // The listing's row for an entry of a folder: name, spaces, "<DIR>" or size.
 std::string Row(const fs::path& folder, const std::string& name) {
   struct stat info;
   stat((folder / name).c_str(), &info);
   const std::string kind = S_ISDIR(info.st_mode) ? "<DIR>" : std::to_string(info.st_size);
   return name + std::string(19 - name.size() - kind.size(), ' ') + kind;
-}
-
-// Keys that walk from the root listing into the folder: on each level Right
-// pages by 19 entries, Down moves the cursor, Enter opens the entry.
-std::string KeysTo(const fs::path& folder) {
-  std::string keys;
-  fs::path at = "/";
-  for (const fs::path& part : folder.relative_path()) {
-    const std::vector<std::string> names = Listing(at);
-    size_t index = 0;
-    while (index < names.size() && names[index] != part.string()) ++index;
-    EXPECT_LT(index, names.size()) << part;
-    for (size_t i = 0; i < index / 19; ++i) keys += "77,";
-    for (size_t i = 0; i < index % 19; ++i) keys += "80,";
-    keys += "13,";
-    at /= part;
-  }
-  return keys;
 }
 
 struct Screen {
@@ -110,7 +84,7 @@ TEST_F(JpegBrowseRun, StartsAtTheRootAndEscLeavesThroughAnEmptyPicture) {
   // Esc in the listing, Esc in the picture's wait loop, Esc in the main loop.
   EXPECT_EQ(Run("27,27,27"), 0);
   ASSERT_EQ(screens_.size(), 1u);
-  const std::vector<std::string> root = Listing("/");
+  const std::vector<std::string> root = FolderListing("/");
   ASSERT_FALSE(root.empty());
   EXPECT_EQ(screens_[0].rows[0], Row("/", root[0]));
   EXPECT_EQ(screens_[0].rows.size(), std::min<size_t>(root.size(), 20));
@@ -125,7 +99,7 @@ TEST_F(JpegBrowseRun, ScrollsAFolderOfFortyFiveEntries) {
     name += std::to_string(i);
     std::ofstream(many / name) << std::string(i, 'x');
   }
-  const std::vector<std::string> names = Listing(many);
+  const std::vector<std::string> names = FolderListing(many);
   ASSERT_EQ(names.size(), 45u);
   auto rows = [&](size_t from, size_t to) {
     std::vector<std::string> expected;
@@ -134,7 +108,7 @@ TEST_F(JpegBrowseRun, ScrollsAFolderOfFortyFiveEntries) {
   };
 
   // Down to row 20, Down once more, Right, Left, Up on row 1, then out.
-  EXPECT_EQ(Run(KeysTo(many) + "80*19,80,77,75,72,27,27,27"), 0);
+  EXPECT_EQ(Run(KeysToListingEntry(many) + "80*19,80,77,75,72,27,27,27"), 0);
   // One screen for each of the 24 keys read in the folder.
   ASSERT_GE(screens_.size(), 24u);
   const size_t first = screens_.size() - 24;
@@ -155,7 +129,7 @@ TEST_F(JpegBrowseRun, TheConsoleGetsEveryRowWithControlBytesHidden) {
   const fs::path odd = folder_ / "odd";
   fs::create_directories(odd);
   std::ofstream(odd / "\x1b[31mred") << "";
-  EXPECT_EQ(Run(KeysTo(odd) + "27,27,27"), 0);
+  EXPECT_EQ(Run(KeysToListingEntry(odd) + "27,27,27"), 0);
   EXPECT_NE(console_.find("?[31mred          0"), std::string::npos);
   EXPECT_EQ(console_.find('\x1b'), std::string::npos);
   // The window draws the name's bytes as they are.
@@ -181,9 +155,9 @@ TEST_F(JpegBrowseRun, PicksAPictureFlipsToItsCommentAndComesBack) {
   const fs::path pictures = folder_ / "pictures";
   fs::create_directories(pictures);
   fs::copy_file(fs::path(PICTURES) / "with-comment.jpg", pictures / "A.JPG");
-  const std::vector<std::string> names = Listing(pictures);
+  const std::vector<std::string> names = FolderListing(pictures);
   const size_t index = std::find(names.begin(), names.end(), "A.JPG") - names.begin();
-  std::string keys = KeysTo(pictures);
+  std::string keys = KeysToListingEntry(pictures);
   for (size_t i = 0; i < index; ++i) keys += "80,";
   // Pick it; Space shows the comment; Enter leaves the picture; Enter at the
   // main loop returns to the listing; Esc there. The Enter that left the

@@ -1,0 +1,46 @@
+// Fuzz target: a JPEG file drawn by the decoder into an off-screen window,
+// once as jpeg-browse draws it (comment bytes kept, its wait loop called)
+// and once as jpeg-open does (comment bytes filtered, no wait loop).
+#include <cstdlib>
+#include <initializer_list>
+
+#include "jpeg/jpeg_decoder.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "window/graph_inspect.h"
+#include "window/graph_window.h"
+
+namespace {
+
+InputFile* input;
+// jpeg-browse waits for its keys here; the fuzzer has none to give.
+void NoWaitLoop() {}
+
+void ClearPage(int page) {
+  SetDrawPage(page);
+  ClearGraphWindow();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
+  OpenGraphWindow(9, 6, "AFISARE JPEG");
+  input = new InputFile;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* path = input->Fill(data, size);
+  for (const bool browse : {true, false}) {
+    jpegProgramChoices.keepCommentBytes = browse;
+    jpegProgramChoices.pictureWaitLoop = browse ? NoWaitLoop : nullptr;
+    // The comment goes to page 1 while the picture is drawn on page 0.
+    ClearPage(1);
+    ClearPage(0);
+    currentPage = 0;
+    SetShownPage(0);
+    DrawJpegFile(path);
+    for (int page = 0; page < 2; ++page) ReadEvery(GraphPagePixels(page), 800 * 600);
+  }
+  return 0;
+}

@@ -1,0 +1,10 @@
+// The file name extensions that the picture fuzz target's first byte picks
+// from: one for each reader format the browser names, so that every reader
+// is reached, the three netpbm kinds included.
+#pragma once
+
+#include <cstddef>
+
+constexpr const char* kPictureExtensions[] = {"bmp", "xpm",  "png", "pbm", "pgm", "ppm",
+                                              "ico", "icns", "cur", "jpg", "tif", "gif"};
+constexpr size_t kPictureExtensionCount = sizeof kPictureExtensions / sizeof *kPictureExtensions;

@@ -1,0 +1,919 @@
+// make-malformed: writes the malformed files that every real program of the
+// project is run on, one folder per kind:
+//
+//   make-malformed FOLDER PICTURE.jpg RESTARTS.jpg DRAWING.dxf MODEL.md2
+//
+// makes FOLDER/jpeg, FOLDER/dxf and FOLDER/md2 (emptied of the files of an
+// earlier run first) and fills them with files whose names say what is wrong
+// with them. The four files named are valid bases that most faults are cut
+// into: a baseline picture, one with restart markers, a drawing and a model.
+// The output depends on nothing else, so every build makes the same files.
+//
+// A drawing whose name starts with "bad-number-" asks for a number where the
+// file holds none (or has ended): dxf-view is expected to end with its
+// run-time error 106 on it. Every other file is expected to be shown, or
+// left out, without harm.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "make-malformed: %s\n", message.c_str());
+  std::exit(1);
+}
+
+Bytes ReadBase(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) Fail("cannot read the base file " + path.string());
+  return bytes;
+}
+
+Bytes Text(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+Bytes Repeated(uint8_t byte, size_t count) {
+  return Bytes(count, byte);
+}
+
+// Byte by byte: vector::insert of a range sets off a false -Warray-bounds in
+// GCC 12's optimised builds.
+void Append(Bytes& to, const Bytes& from) {
+  for (uint8_t byte : from) to.push_back(byte);
+}
+
+Bytes Cat(std::initializer_list<Bytes> pieces) {
+  Bytes all;
+  for (const Bytes& piece : pieces) Append(all, piece);
+  return all;
+}
+
+Bytes Prefix(const Bytes& bytes, size_t count) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// The same bytes on every run: a fixed linear congruential sequence.
+Bytes Noise(size_t count, uint32_t seed) {
+  Bytes bytes(count);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// One kind's folder. Names are checked to be readable and unique: lower-case
+// letters, digits and dashes, and one dot before the extension (jpeg-browse
+// takes everything behind the first dot as the extension).
+class KindFolder {
+ public:
+  KindFolder(const fs::path& root, const std::string& kind, const std::string& extension)
+      : folder_(root / kind), extension_(extension) {
+    fs::create_directories(folder_);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+      if (entry.is_regular_file()) fs::remove(entry.path());
+  }
+
+  void Write(const std::string& stem, const Bytes& bytes) {
+    for (char c : stem)
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+        Fail("unreadable file name \"" + stem + "\"");
+    if (!names_.insert(stem).second) Fail("two files named \"" + stem + "\"");
+    std::ofstream file(folder_ / (stem + "." + extension_), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    if (!file) Fail("cannot write " + (folder_ / stem).string());
+  }
+
+ private:
+  fs::path folder_;
+  std::string extension_;
+  std::set<std::string> names_;
+};
+
+// --- JPEG ------------------------------------------------------------------------------
+
+constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSof0 = 0xC0, kDht = 0xC4, kDqt = 0xDB, kSos = 0xDA,
+                  kDri = 0xDD, kCom = 0xFE, kApp0 = 0xE0;
+
+std::string MarkerName(uint8_t marker) {
+  switch (marker) {
+    case kSoi:
+      return "soi";
+    case kEoi:
+      return "eoi";
+    case kDht:
+      return "dht";
+    case kDqt:
+      return "dqt";
+    case kSos:
+      return "sos";
+    case kDri:
+      return "dri";
+    case kCom:
+      return "com";
+    default:
+      break;
+  }
+  if (marker >= 0xE0 && marker <= 0xEF) return "app" + std::to_string(marker - 0xE0);
+  if (marker >= 0xC0 && marker <= 0xCF) return "sof" + std::to_string(marker - 0xC0);
+  return "marker";
+}
+
+// A JPEG file as a list of pieces: the start marker, each marker segment with
+// its marker and length, the entropy-coded data of the scan (marker 0), and the
+// end marker. Faults are made by changing pieces and joining them again.
+struct JpegPiece {
+  uint8_t marker;
+  Bytes bytes;
+};
+using JpegPieces = std::vector<JpegPiece>;
+
+JpegPieces SplitJpeg(const Bytes& file) {
+  JpegPieces pieces;
+  size_t at = 0;
+  auto need = [&](size_t count) {
+    if (at + count > file.size()) Fail("the JPEG base ends inside a segment");
+  };
+  while (at < file.size()) {
+    need(2);
+    if (file[at] != 0xFF) Fail("the JPEG base has bytes between its segments");
+    const uint8_t marker = file[at + 1];
+    if (marker == kSoi || marker == kEoi) {
+      pieces.push_back({marker, {0xFF, marker}});
+      at += 2;
+      continue;
+    }
+    need(4);
+    const size_t length = size_t{file[at + 2]} << 8 | file[at + 3];
+    need(2 + length);
+    pieces.push_back({marker, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                    file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length))});
+    at += 2 + length;
+    if (marker == kSos) {
+      // The data runs up to the end marker, the last two bytes of the base.
+      if (file.size() < at + 2 || file[file.size() - 2] != 0xFF || file.back() != kEoi)
+        Fail("the JPEG base does not end with its scan and the end marker");
+      pieces.push_back({0, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end() - 2)});
+      pieces.push_back({kEoi, {0xFF, kEoi}});
+      break;
+    }
+  }
+  if (pieces.empty() || pieces.front().marker != kSoi || pieces.back().marker != kEoi)
+    Fail("the JPEG base is not SOI, segments, one scan, EOI");
+  return pieces;
+}
+
+Bytes Join(const JpegPieces& pieces) {
+  Bytes file;
+  for (const JpegPiece& piece : pieces) Append(file, piece.bytes);
+  return file;
+}
+
+// The index of the nth (from 1) piece with the marker.
+size_t Find(const JpegPieces& pieces, uint8_t marker, int nth = 1) {
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i].marker == marker && --nth == 0) return i;
+  Fail("the JPEG base lacks a " + MarkerName(marker) + " segment");
+}
+
+size_t FindData(const JpegPieces& pieces) {
+  return Find(pieces, 0);
+}
+
+// A marker segment with its length worked out from the payload.
+JpegPiece Segment(uint8_t marker, const Bytes& payload) {
+  const size_t length = payload.size() + 2;
+  if (length > 0xFFFF) Fail("a segment payload too long for its length field");
+  return {marker,
+          Cat({{0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)},
+               payload})};
+}
+
+Bytes Payload(const JpegPiece& piece) {
+  return Bytes(piece.bytes.begin() + 4, piece.bytes.end());
+}
+
+// The segment with its length field changed and its payload as it was.
+JpegPieces WithLength(JpegPieces pieces, size_t i, uint16_t length) {
+  pieces[i].bytes[2] = static_cast<uint8_t>(length >> 8);
+  pieces[i].bytes[3] = static_cast<uint8_t>(length);
+  return pieces;
+}
+
+JpegPieces WithPayload(JpegPieces pieces, size_t i, const Bytes& payload) {
+  pieces[i] = Segment(pieces[i].marker, payload);
+  return pieces;
+}
+
+JpegPieces Without(JpegPieces pieces, uint8_t marker) {
+  std::erase_if(pieces, [&](const JpegPiece& piece) { return piece.marker == marker; });
+  return pieces;
+}
+
+JpegPieces Inserted(JpegPieces pieces, size_t before, const JpegPiece& piece) {
+  pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(before), piece);
+  return pieces;
+}
+
+// The frame header's payload: precision, height, width, component count, and
+// three bytes (identifier, sampling factors, quantisation table) per component.
+JpegPieces WithFrameByte(JpegPieces pieces, size_t offset, uint8_t value) {
+  const size_t frame = Find(pieces, kSof0);
+  pieces[frame].bytes[4 + offset] = value;
+  return pieces;
+}
+
+JpegPieces WithFrameSize(const JpegPieces& pieces, uint16_t width, uint16_t height) {
+  JpegPieces changed = WithFrameByte(pieces, 1, static_cast<uint8_t>(height >> 8));
+  changed = WithFrameByte(changed, 2, static_cast<uint8_t>(height));
+  changed = WithFrameByte(changed, 3, static_cast<uint8_t>(width >> 8));
+  return WithFrameByte(changed, 4, static_cast<uint8_t>(width));
+}
+
+// A piece's name in a file name: "dht-2" for the second DHT segment, "dqt" for
+// the only DQT segment, "scan-data" for the entropy-coded data.
+std::string PieceName(const JpegPieces& pieces, size_t i) {
+  if (pieces[i].marker == 0) return "scan-data";
+  int nth = 0, count = 0;
+  for (size_t j = 0; j < pieces.size(); ++j) {
+    if (pieces[j].marker != pieces[i].marker) continue;
+    ++count;
+    if (j <= i) ++nth;
+  }
+  const std::string name = MarkerName(pieces[i].marker);
+  return count == 1 ? name : name + "-" + std::to_string(nth);
+}
+
+void WriteTruncations(KindFolder& out, const JpegPieces& pieces) {
+  const Bytes file = Join(pieces);
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    const size_t size = pieces[i].bytes.size();
+    const std::string name = PieceName(pieces, i);
+    if (pieces[i].marker == 0) {
+      out.Write("truncated-after-first-scan-byte", Prefix(file, start + 1));
+      out.Write("truncated-scan-quarter", Prefix(file, start + size / 4));
+      out.Write("truncated-scan-half", Prefix(file, start + size / 2));
+      out.Write("truncated-scan-three-quarters", Prefix(file, start + size * 3 / 4));
+    } else {
+      // Half way through the payload of the first segment of each kind; for
+      // the frame and scan headers also inside the marker pair and inside the
+      // length field.
+      if (pieces[i].marker == kSof0 || pieces[i].marker == kSos) {
+        out.Write("truncated-inside-" + name + "-marker", Prefix(file, start + 1));
+        out.Write("truncated-inside-" + name + "-length", Prefix(file, start + 3));
+      }
+      if (pieces[i].marker != kSoi && i == Find(pieces, pieces[i].marker))
+        out.Write("truncated-inside-" + name, Prefix(file, start + 4 + (size - 4) / 2));
+      out.Write("truncated-after-" + name, Prefix(file, start + size));
+    }
+    start += size;
+  }
+  out.Write("truncated-before-eoi", Prefix(file, file.size() - 2));
+  out.Write("truncated-inside-eoi-marker", Prefix(file, file.size() - 1));
+}
+
+void WriteSegmentLengths(KindFolder& out, const JpegPieces& pieces) {
+  for (uint8_t marker : {kSof0, kDht, kDqt, kSos, kCom, kApp0}) {
+    const size_t i = Find(pieces, marker);
+    for (uint16_t length : {0, 1, 65535})
+      out.Write(MarkerName(marker) + "-length-" + std::to_string(length),
+                Join(WithLength(pieces, i, length)));
+  }
+  // Two: a segment that holds no table, though the handlers read at least one.
+  for (uint8_t marker : {kDht, kDqt, kSof0, kSos})
+    out.Write(MarkerName(marker) + "-length-2", Join(WithLength(pieces, Find(pieces, marker), 2)));
+}
+
+void WriteFrames(KindFolder& out, const JpegPieces& pieces) {
+  out.Write("frame-65535x65535", Join(WithFrameSize(pieces, 65535, 65535)));
+  out.Write("frame-65535x1", Join(WithFrameSize(pieces, 65535, 1)));
+  out.Write("frame-1x65535", Join(WithFrameSize(pieces, 1, 65535)));
+  out.Write("frame-0x0", Join(WithFrameSize(pieces, 0, 0)));
+  // Precision 12, also marked as an extended frame.
+  JpegPieces twelveBits = WithFrameByte(pieces, 0, 12);
+  out.Write("precision-12-in-sof0", Join(twelveBits));
+  twelveBits[Find(twelveBits, kSof0)].bytes[1] = 0xC1;
+  out.Write("precision-12-in-sof1", Join(twelveBits));
+  out.Write("precision-0", Join(WithFrameByte(pieces, 0, 0)));
+  // Other frame kinds, read as baseline.
+  for (const auto& [name, marker] : std::initializer_list<std::pair<const char*, uint8_t>>{
+           {"progressive-sof2", 0xC2}, {"lossless-sof3", 0xC3}, {"arithmetic-sof9", 0xC9}}) {
+    JpegPieces other = pieces;
+    other[Find(other, kSof0)].bytes[1] = marker;
+    out.Write(name, Join(other));
+  }
+
+  const size_t frame = Find(pieces, kSof0);
+  const Bytes payload = Payload(pieces[frame]);
+  if (payload.size() != 6 + 3 * 3) Fail("the JPEG base's frame has not three components");
+  Bytes five = payload;
+  five[5] = 5;
+  Append(five, {4, 0x11, 0, 5, 0x11, 1});
+  out.Write("frame-5-components", Join(WithPayload(pieces, frame, five)));
+  Bytes one = Prefix(payload, 6 + 3);
+  one[5] = 1;
+  out.Write("frame-1-component-scan-3", Join(WithPayload(pieces, frame, one)));
+  out.Write("frame-0-components", Join(WithFrameByte(pieces, 5, 0)));
+  out.Write("frame-255-components", Join(WithFrameByte(pieces, 5, 255)));
+
+  // Sampling factors of the first component, then of the second, beyond 1-2.
+  for (const auto& [name, factors] : std::initializer_list<std::pair<const char*, uint8_t>>{
+           {"0x0", 0x00}, {"3x3", 0x33}, {"15x15", 0xFF}})
+    out.Write(std::string("luma-sampling-") + name, Join(WithFrameByte(pieces, 7, factors)));
+  out.Write("chroma-sampling-3x3", Join(WithFrameByte(pieces, 10, 0x33)));
+  // Chroma sampled more finely than luma.
+  out.Write("luma-1x1-chroma-2x2", Join(WithFrameByte(WithFrameByte(pieces, 7, 0x11), 10, 0x22)));
+  out.Write("frame-quant-table-7", Join(WithFrameByte(pieces, 8, 7)));
+  out.Write("frame-quant-table-255", Join(WithFrameByte(pieces, 8, 255)));
+
+  // A second frame header after the first, much larger.
+  out.Write(
+      "second-frame-65535x65535",
+      Join(Inserted(pieces, frame + 1, WithFrameSize({pieces[frame]}, 65535, 65535).front())));
+}
+
+void WriteTables(KindFolder& out, const JpegPieces& pieces) {
+  const size_t dc = Find(pieces, kDht, 1);
+  const size_t ac = Find(pieces, kDht, 2);
+  // Counts as high as a byte goes: the codes overflow their lengths.
+  Bytes lengthOne = {0x00, 255};
+  Append(lengthOne, Repeated(0, 15));
+  for (int s = 0; s < 255; ++s) lengthOne.push_back(static_cast<uint8_t>(s));
+  out.Write("dht-255-codes-of-length-1", Join(WithPayload(pieces, dc, lengthOne)));
+  Bytes all = {0x00};
+  Append(all, Repeated(255, 16));
+  for (int s = 0; s < 16 * 255; ++s) all.push_back(static_cast<uint8_t>(s));
+  out.Write("dht-counts-all-255", Join(WithPayload(pieces, dc, all)));
+  all[0] = 0x10;
+  out.Write("dht-ac-counts-all-255", Join(WithPayload(pieces, ac, all)));
+  Bytes longCodes = {0x10};
+  Append(longCodes, Repeated(0, 15));
+  longCodes.push_back(255);
+  for (int s = 0; s < 255; ++s) longCodes.push_back(static_cast<uint8_t>(255 - s));
+  out.Write("dht-ac-255-codes-of-length-16", Join(WithPayload(pieces, ac, longCodes)));
+  Bytes empty = {0x00};
+  Append(empty, Repeated(0, 16));
+  JpegPieces noCodes = pieces;
+  for (size_t i = 0; i < noCodes.size(); ++i)
+    if (noCodes[i].marker == kDht) {
+      empty[0] = noCodes[i].bytes[4];
+      noCodes[i] = Segment(kDht, empty);
+    }
+  out.Write("dht-all-tables-without-codes", Join(noCodes));
+  // Class and table number bytes beyond the four tables of each class.
+  for (const auto& [name, classAndTable] : std::initializer_list<std::pair<const char*, uint8_t>>{
+           {"table-4", 0x04}, {"table-15", 0x0F}, {"class-2", 0x20}, {"class-15-table-15", 0xFF}}) {
+    JpegPieces changed = pieces;
+    changed[dc].bytes[4] = classAndTable;
+    out.Write(std::string("dht-") + name, Join(changed));
+  }
+
+  const size_t quant = Find(pieces, kDqt);
+  for (const auto& [name, precisionAndTable] :
+       std::initializer_list<std::pair<const char*, uint8_t>>{{"table-4", 0x04},
+                                                              {"table-15", 0x0F},
+                                                              {"precision-16-bit", 0x10},
+                                                              {"precision-15", 0xF0}}) {
+    JpegPieces changed = pieces;
+    changed[quant].bytes[4] = precisionAndTable;
+    out.Write(std::string("dqt-") + name, Join(changed));
+  }
+  for (uint8_t value : {0, 255}) {
+    Bytes table = {0x00};
+    Append(table, Repeated(value, 64));
+    out.Write("dqt-values-" + std::to_string(value), Join(WithPayload(pieces, quant, table)));
+  }
+  Bytes wide = {0x10};
+  Append(wide, Repeated(0xFF, 128));
+  out.Write("dqt-16-bit-values-65535", Join(WithPayload(pieces, quant, wide)));
+}
+
+void WriteScans(KindFolder& out, const JpegPieces& pieces) {
+  const size_t scan = Find(pieces, kSos);
+  const Bytes header = Payload(pieces[scan]);
+  if (header.size() != 1 + 2 * 3 + 3) Fail("the JPEG base's scan has not three components");
+  // Payload: count, two bytes (selector, tables) per component, then three
+  // bytes that only progressive scans use.
+  auto withScanByte = [&](size_t offset, uint8_t value) {
+    JpegPieces changed = pieces;
+    changed[scan].bytes[4 + offset] = value;
+    return Join(changed);
+  };
+  out.Write("scan-component-not-in-frame", withScanByte(1, 9));
+  out.Write("scan-table-numbers-15", withScanByte(2, 0xFF));
+  out.Write("scan-0-components", withScanByte(0, 0));
+  out.Write("scan-255-components", withScanByte(0, 255));
+  Bytes five = {5};
+  for (uint8_t c = 1; c <= 5; ++c) Append(five, {c, 0x11});
+  Append(five, {0, 63, 0});
+  out.Write("scan-5-components", Join(WithPayload(pieces, scan, five)));
+  Bytes one = {1, header[1], header[2], 0, 63, 0};
+  out.Write("frame-3-components-scan-1", Join(WithPayload(pieces, scan, one)));
+  out.Write("scan-progressive-selection", withScanByte(7, 1));
+
+  const size_t data = FindData(pieces);
+  const Bytes& bytes = pieces[data].bytes;
+  auto withData = [&](const Bytes& replacement) {
+    JpegPieces changed = pieces;
+    changed[data].bytes = replacement;
+    return Join(changed);
+  };
+  out.Write("scan-data-empty", withData({}));
+  out.Write("scan-data-all-ff", withData(Repeated(0xFF, bytes.size())));
+  out.Write("scan-data-all-zero", withData(Repeated(0, bytes.size())));
+  out.Write("scan-data-noise", withData(Noise(bytes.size(), 7)));
+  Bytes stuffed;
+  for (size_t i = 0; i < bytes.size(); ++i) Append(stuffed, {0xFF, 0x00});
+  out.Write("scan-data-stuffed-ff-only", withData(stuffed));
+  const Bytes half = Prefix(bytes, bytes.size() / 2);
+  out.Write("scan-data-eoi-half-way", withData(Cat({half, {0xFF, kEoi}, bytes})));
+  out.Write("scan-data-dht-marker-half-way", withData(Cat({half, {0xFF, kDht, 0, 2}, bytes})));
+  out.Write("scan-data-ff-run-half-way", withData(Cat({half, Repeated(0xFF, 4096), bytes})));
+  out.Write("scan-data-16-kib-noise", withData(Noise(16384, 11)));
+
+  out.Write("no-sof", Join(Without(pieces, kSof0)));
+  out.Write("no-dht", Join(Without(pieces, kDht)));
+  out.Write("no-dqt", Join(Without(pieces, kDqt)));
+  JpegPieces scanFirst = Without(pieces, kSof0);
+  scanFirst = Inserted(scanFirst, Find(scanFirst, 0) + 1, pieces[Find(pieces, kSof0)]);
+  out.Write("sos-before-sof", Join(scanFirst));
+}
+
+// The restart base has a DRI segment and RST markers in its data.
+void WriteRestarts(KindFolder& out, const JpegPieces& restarts, const JpegPieces& plain) {
+  const size_t data = FindData(restarts);
+  const Bytes& bytes = restarts[data].bytes;
+  Bytes missing, misnumbered, doubled;
+  int markers = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const bool restart =
+        bytes[i] == 0xFF && i + 1 < bytes.size() && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7;
+    if (!restart) {
+      missing.push_back(bytes[i]);
+      misnumbered.push_back(bytes[i]);
+      doubled.push_back(bytes[i]);
+      continue;
+    }
+    ++markers;
+    Append(misnumbered, {0xFF, static_cast<uint8_t>(0xD0 | ((bytes[i + 1] + 3) & 7))});
+    Append(doubled, {0xFF, bytes[i + 1], 0xFF, bytes[i + 1]});
+    ++i;
+  }
+  if (markers == 0) Fail("the restart base has no restart markers");
+  auto withData = [&](const Bytes& replacement) {
+    JpegPieces changed = restarts;
+    changed[data].bytes = replacement;
+    return Join(changed);
+  };
+  out.Write("restart-markers-missing", withData(missing));
+  out.Write("restart-markers-misnumbered", withData(misnumbered));
+  out.Write("restart-markers-doubled", withData(doubled));
+
+  const size_t interval = Find(restarts, kDri);
+  for (uint16_t mcus : {0, 1, 65535}) {
+    JpegPieces changed = restarts;
+    changed[interval] =
+        Segment(kDri, {static_cast<uint8_t>(mcus >> 8), static_cast<uint8_t>(mcus)});
+    out.Write("restart-interval-" + std::to_string(mcus), Join(changed));
+  }
+  for (uint16_t length : {0, 65535})
+    out.Write("dri-length-" + std::to_string(length), Join(WithLength(restarts, interval, length)));
+  // Cut right after the first restart marker, and between its two bytes.
+  size_t first = 0;
+  while (!(bytes[first] == 0xFF && bytes[first + 1] >= 0xD0 && bytes[first + 1] <= 0xD7)) ++first;
+  JpegPieces cut = restarts;
+  cut.resize(data);
+  const Bytes head = Join(cut);
+  out.Write("truncated-after-restart-marker", Cat({head, Prefix(bytes, first + 2)}));
+  out.Write("truncated-inside-restart-marker", Cat({head, Prefix(bytes, first + 1)}));
+  // A restart every MCU in a file without a single marker.
+  out.Write("restart-interval-1-without-markers",
+            Join(Inserted(plain, Find(plain, kSos), Segment(kDri, {0, 1}))));
+}
+
+void WriteWholeFiles(KindFolder& out, const JpegPieces& pieces) {
+  const Bytes file = Join(pieces);
+  out.Write("empty", {});
+  out.Write("one-byte-ff", {0xFF});
+  out.Write("one-byte-00", {0x00});
+  out.Write("only-soi", {0xFF, kSoi});
+  out.Write("only-eoi", {0xFF, kEoi});
+  out.Write("no-soi", Bytes(file.begin() + 2, file.end()));
+  out.Write("soi-then-ff-run", Cat({{0xFF, kSoi}, Repeated(0xFF, 65536)}));
+  out.Write("ff-run-only", Repeated(0xFF, 4096));
+  out.Write("zeros-only", Repeated(0x00, 4096));
+  out.Write("noise-only", Noise(4096, 3));
+  // Fill bytes before every marker, which a marker may have any number of.
+  JpegPieces filled = pieces;
+  for (JpegPiece& piece : filled)
+    if (piece.marker != 0) piece.bytes = Cat({Repeated(0xFF, 7), piece.bytes});
+  out.Write("fill-bytes-before-every-marker", Join(filled));
+  // The largest comment a segment holds, every byte value in turn.
+  Bytes comment(65533);
+  for (size_t i = 0; i < comment.size(); ++i) comment[i] = static_cast<uint8_t>(i);
+  out.Write("com-65533-bytes", Join(Inserted(pieces, 1, Segment(kCom, comment))));
+}
+
+void WriteJpegFiles(const fs::path& root, const Bytes& pictureBase, const Bytes& restartBase) {
+  KindFolder out(root, "jpeg", "jpg");
+  const JpegPieces picture = SplitJpeg(pictureBase);
+  const JpegPieces restarts = SplitJpeg(restartBase);
+  // The base with a comment, so that the comment segment can be damaged too.
+  const JpegPieces withComment =
+      Inserted(picture, Find(picture, kApp0) + 1, Segment(kCom, Text("made to be damaged")));
+  WriteTruncations(out, withComment);
+  WriteSegmentLengths(out, withComment);
+  WriteFrames(out, picture);
+  WriteTables(out, picture);
+  WriteScans(out, picture);
+  WriteRestarts(out, restarts, picture);
+  WriteWholeFiles(out, picture);
+}
+
+// --- DXF -------------------------------------------------------------------------------
+
+// Group code lines as the reader compares them: right-aligned in three columns.
+std::string Group(int code, const std::string& value) {
+  std::string line = std::to_string(code);
+  line.insert(0, 3 - line.size(), ' ');
+  return line + "\n" + value + "\n";
+}
+
+std::string Keyword(const std::string& keyword) {
+  return Group(0, keyword);
+}
+
+std::string Extents(const std::string& minX, const std::string& minY, const std::string& maxX,
+                    const std::string& maxY) {
+  return Keyword("SECTION") + Group(2, "HEADER") + Group(9, "$EXTMIN") + Group(10, minX) +
+         Group(20, minY) + Group(30, "0.0") + Group(9, "$EXTMAX") + Group(10, maxX) +
+         Group(20, maxY) + Group(30, "0.0") + Keyword("ENDSEC");
+}
+
+std::string Entities(const std::string& entities) {
+  return Keyword("SECTION") + Group(2, "ENTITIES") + entities + Keyword("ENDSEC") + Keyword("EOF");
+}
+
+// One entity of every kind the reader draws, every number of it `v`.
+std::string EveryEntity(const std::string& v) {
+  const std::string layer = Group(8, "0");
+  const std::string point = Group(10, v) + Group(20, v) + Group(30, v);
+  return Keyword("LINE") + layer + point + Group(11, v) + Group(21, v) + Group(31, v) +
+         Keyword("CIRCLE") + layer + point + Group(40, v) + Keyword("ARC") + layer + point +
+         Group(40, v) + Group(50, v) + Group(51, v) + Keyword("POINT") + layer + point +
+         Keyword("TEXT") + layer + point + Group(40, v) + Group(1, "text") + Group(50, v) +
+         Keyword("MTEXT") + layer + point + Group(40, v) + Group(1, "mtext") + Group(50, v) +
+         Keyword("POLYLINE") + Group(5, "49") + layer + Group(66, "1") + point + Keyword("VERTEX") +
+         Group(5, "21") + layer + point + Keyword("VERTEX") + Group(5, "22") + layer + point +
+         Keyword("SEQEND") + Keyword("LWPOLYLINE") + Group(5, "49") + layer + Group(90, "2") +
+         Group(10, v) + Group(20, v) + Group(10, v) + Group(20, v) + Keyword("SOLID") + layer +
+         point + Group(11, v) + Group(21, v) + Group(31, v) + Group(12, v) + Group(22, v) +
+         Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v);
+}
+
+// Each entity kind as a file's last words: the file ends right after its
+// keyword, and right after the first group code whose number the reader
+// wants (which is the end of the file where a number is due).
+struct EntityStart {
+  const char* name;
+  std::string keywordOnly;
+  std::string upToNumber;
+};
+
+std::vector<EntityStart> EntityStarts() {
+  const std::string layer = Group(8, "0");
+  const std::string polyline =
+      Keyword("POLYLINE") + Group(5, "49") + layer + Group(10, "0") + Group(20, "0");
+  const std::string vertex = Keyword("VERTEX") + Group(5, "21") + layer;
+  return {
+      {"line", Keyword("LINE"), Keyword("LINE") + layer + " 10\n"},
+      {"circle", Keyword("CIRCLE"), Keyword("CIRCLE") + layer + " 10\n"},
+      {"arc", Keyword("ARC"), Keyword("ARC") + layer + Group(10, "1") + Group(20, "1") + " 40\n"},
+      {"point", Keyword("POINT"), Keyword("POINT") + layer + " 10\n"},
+      {"text", Keyword("TEXT"), Keyword("TEXT") + layer + " 10\n"},
+      {"mtext", Keyword("MTEXT"), Keyword("MTEXT") + layer + " 10\n"},
+      {"polyline", Keyword("POLYLINE"), Keyword("POLYLINE") + Group(5, "49") + layer + " 10\n"},
+      {"vertex", polyline + Keyword("VERTEX"), polyline + vertex + " 10\n"},
+      {"seqend", polyline + vertex + Group(10, "5") + Group(20, "5") + Keyword("SEQEND"), ""},
+      {"lwpolyline", Keyword("LWPOLYLINE"),
+       Keyword("LWPOLYLINE") + Group(5, "4A") + layer + Group(90, "2") + " 10\n"},
+      {"solid", Keyword("SOLID"),
+       Keyword("SOLID") + layer + Group(10, "0") + Group(20, "0") + Group(11, "1") +
+           Group(21, "1") + " 12\n"},
+      {"extmin", Group(9, "$EXTMIN"), Group(9, "$EXTMIN") + " 10\n"},
+      {"extmax", Group(9, "$EXTMAX"),
+       Group(9, "$EXTMIN") + Group(10, "0") + Group(20, "0") + Group(9, "$EXTMAX") + " 10\n"},
+  };
+}
+
+// The sample with every line end replaced.
+std::string WithLineEnds(const std::string& text, const std::string& end) {
+  std::string changed;
+  for (char c : text)
+    if (c == '\n')
+      changed += end;
+    else
+      changed += c;
+  return changed;
+}
+
+void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
+  KindFolder out(root, "dxf", "dxf");
+  auto write = [&](const std::string& name, const std::string& text) {
+    out.Write(name, Text(text));
+  };
+  const std::string sample(drawingBase.begin(), drawingBase.end());
+  const std::string header = Extents("0", "0", "16", "12");
+
+  write("empty", "");
+  write("one-line-end", "\n");
+  for (const EntityStart& start : EntityStarts()) {
+    write(std::string("runs-out-after-") + start.name, start.keywordOnly);
+    if (!start.upToNumber.empty())
+      write(std::string("bad-number-at-end-after-") + start.name, start.upToNumber);
+  }
+
+  // Numbers at and beyond the ends of a double and of the window's 16 and 32
+  // bits, and the negative zero; those that reach the window's limits also
+  // without extents, where a drawing unit is a pixel.
+  for (const auto& [name, value, alsoOneToOne] :
+       std::initializer_list<std::tuple<const char*, const char*, bool>>{
+           {"1e999", "1e999", true},
+           {"minus-1e999", "-1e999", false},
+           {"1e-999", "1e-999", false},
+           {"minus-0", "-0", false},
+           {"1e308", "1e308", true},
+           {"minus-1e308", "-1e308", true},
+           {"4e-324", "4e-324", false},
+           {"32768", "32768", true},
+           {"minus-32769", "-32769", true},
+           {"2147483648", "2147483648", true},
+           {"9e18", "9e18", false},
+           {"plus-sign", "+12.5", false},
+       }) {
+    write(std::string("every-number-") + name, header + Entities(EveryEntity(value)));
+    if (alsoOneToOne)
+      write(std::string("every-number-") + name + "-without-extents", Entities(EveryEntity(value)));
+  }
+
+  // Header extents of no size, of unbounded size and of the wrong way round.
+  for (const auto& [name, extents] : std::initializer_list<std::pair<const char*, std::string>>{
+           {"zero-size", Extents("5", "5", "5", "5")},
+           {"zero-width", Extents("0", "0", "0", "12")},
+           {"1e308", Extents("-1e308", "-1e308", "1e308", "1e308")},
+           {"1e999", Extents("-1e999", "-1e999", "1e999", "1e999")},
+           {"minus-0", Extents("-0", "-0", "0", "0")},
+           {"1e-300", Extents("0", "0", "1e-300", "1e-300")},
+           {"reversed", Extents("16", "12", "0", "0")},
+           {"opposite-sizes", Extents("0", "0", "10", "-10")},
+           {"only-extmin", Keyword("SECTION") + Group(9, "$EXTMIN") + Group(10, "3") +
+                               Group(20, "3") + Keyword("ENDSEC")},
+       })
+    write(std::string("extents-") + name, extents + Entities(EveryEntity("8")));
+
+  // Lines far outside, cut to the window's coordinates or left out.
+  write("lines-from-1e308-to-origin",
+        Entities(Keyword("LINE") + Group(10, "1e308") + Group(20, "-1e308") + Group(11, "0") +
+                 Group(21, "0") + Keyword("LINE") + Group(10, "1e308") + Group(20, "1e308") +
+                 Group(11, "-1e308") + Group(21, "-1e308") + Keyword("LWPOLYLINE") +
+                 Group(5, "49") + Group(10, "-1e308") + Group(20, "5") + Group(10, "1e308") +
+                 Group(20, "5") + Group(10, "5") + Group(20, "1e308")));
+  // Circles and texts too large for the window, or just placeable.
+  for (const auto& [name, radius] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"1e308", "1e308"}, {"32767", "32767"}, {"minus-32768", "-32768"}, {"1e-999", "1e-999"}})
+    write(std::string("circle-radius-") + name,
+          Entities(Keyword("CIRCLE") + Group(10, "400") + Group(20, "300") + Group(40, radius) +
+                   Keyword("ARC") + Group(10, "400") + Group(20, "300") + Group(40, radius) +
+                   Group(50, "0") + Group(51, "90")));
+  // Arc angles far from the first turn, and a sweep that overflows.
+  for (const auto& [name, from, to] :
+       std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+           {"1e308-to-minus-1e308", "1e308", "-1e308"},
+           {"9-9e20", "991531137953008450000", "991531137953008450090"},
+           {"minus-1-7e23", "-1.7e23", "0"},
+           {"1e999", "1e999", "-1e999"}})
+    write(std::string("arc-angles-") + name,
+          Entities(Keyword("ARC") + Group(10, "400") + Group(20, "300") + Group(40, "100") +
+                   Group(50, from) + Group(51, to)));
+  const std::string longText(255, 'W');
+  for (const auto& [name, height] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"1e308", "1e308"}, {"minus-1e308", "-1e308"}, {"4096", "4096"}, {"300", "300"}})
+    write(std::string("text-height-") + name,
+          Entities(Keyword("TEXT") + Group(8, "0") + Group(10, "10") + Group(20, "300") +
+                   Group(40, height) + Group(1, longText) + Keyword("MTEXT") + Group(8, "0") +
+                   Group(10, "10") + Group(20, "300") + Group(40, height) + Group(1, longText) +
+                   Group(50, "90")));
+
+  // Values that are not numbers where the reader wants one.
+  for (const auto& [name, value] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"comma", "1,5"},
+                                                                  {"unit", "1.5m"},
+                                                                  {"nan", "nan"},
+                                                                  {"inf", "inf"},
+                                                                  {"hex", "0x10"},
+                                                                  {"lone-point", "."},
+                                                                  {"empty-exponent", "1e"},
+                                                                  {"two-signs", "+-1"},
+                                                                  {"words", "ten"}})
+    write(std::string("bad-number-") + name,
+          header + Entities(Keyword("LINE") + Group(8, "0") + Group(10, "1") + Group(20, value) +
+                            Group(11, "5") + Group(21, "5")));
+  write("bad-number-in-extents", Extents("0", "x", "16", "12") + Entities(EveryEntity("3")));
+  write("bad-number-char-26-before-value",
+        Entities(Keyword("LINE") + Group(10, "1") + " 20\n\x1a" + "5\n"));
+
+  // The whole sample with its ends changed.
+  const size_t eof = sample.rfind("EOF");
+  if (eof == std::string::npos) Fail("the DXF base has no EOF line");
+  write("no-eof-line", sample.substr(0, sample.rfind('\n', eof - 2) + 1));
+  write("no-final-line-end", sample.substr(0, sample.find_last_not_of("\r\n") + 1));
+  write("cr-only", WithLineEnds(sample, "\r"));
+  write("cr-lf", WithLineEnds(sample, "\r\n"));
+  write("lf-cr", WithLineEnds(sample, "\n\r"));
+  write("char-26-half-way", sample.substr(0, sample.size() / 2) + "\x1a" + sample);
+  write("char-26-first", "\x1a" + sample);
+  write("nul-bytes", std::string(4096, '\0'));
+  out.Write("noise", Noise(65536, 5));
+
+  // Lines of a megabyte: a keyword line, a text, and a number's digits.
+  const std::string megabyte(1 << 20, 'A');
+  write("line-1mb-between-entities",
+        Entities(EveryEntity("5") + megabyte + "\n" + EveryEntity("7")));
+  write("line-1mb-text",
+        Entities(Keyword("TEXT") + Group(10, "10") + Group(20, "10") + Group(1, megabyte)));
+  write("line-1mb-of-digits", Entities(Keyword("LINE") + Group(10, std::string(1 << 20, '1')) +
+                                       Group(20, "1") + Group(11, "5") + Group(21, "5")));
+  write("line-1mb-of-blanks-before-number",
+        Entities(Keyword("LINE") + Group(10, std::string(1 << 20, ' ') + "3") + Group(20, "1") +
+                 Group(11, "5") + Group(21, "5")));
+  // A number is its first 255 characters; the letter far behind them is never seen.
+  write("number-1mb-of-digits-then-letter",
+        Entities(Keyword("LINE") + Group(10, std::string(1 << 20, '1') + "x") + Group(20, "1") +
+                 Group(11, "5") + Group(21, "5")));
+
+  // Structure out of order.
+  write("vertex-without-polyline",
+        Entities(Keyword("VERTEX") + Group(10, "1") + Group(20, "1") + Keyword("SEQEND")));
+  write("polyline-closed-without-vertices",
+        Entities(Keyword("POLYLINE") + Group(5, "49") + Group(10, "0") + Group(20, "0") +
+                 Keyword("SEQEND")));
+  write("lwpolyline-closed-without-vertices",
+        Entities(Keyword("LWPOLYLINE") + Group(5, "49") + Group(90, "0") + Keyword("ENDSEC")));
+  write("solid-three-corners",
+        Entities(Keyword("SOLID") + Group(10, "0") + Group(20, "0") + Group(11, "100") +
+                 Group(21, "0") + Group(12, "0") + Group(22, "100")));
+  std::string keywords;
+  for (int i = 0; i < 20000; ++i) keywords += "LINE\n";
+  write("keyword-lines-only", keywords);
+}
+
+// --- MD2 -------------------------------------------------------------------------------
+
+// Byte offsets of the header fields the faults change.
+constexpr size_t kVertexCount = 24, kTriangleCount = 32, kFrameCount = 40, kTriangleOffset = 52,
+                 kFrameOffset = 56;
+
+int32_t LoadInt32(const Bytes& bytes, size_t at) {
+  return static_cast<int32_t>(uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
+                              uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24);
+}
+
+void StoreInt32(Bytes& bytes, size_t at, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+Bytes WithField(Bytes model, size_t at, int32_t value) {
+  StoreInt32(model, at, value);
+  return model;
+}
+
+// A number in a file name: "minus-1", "2147483647".
+std::string NumberName(int64_t value) {
+  return value < 0 ? "minus-" + std::to_string(-value) : std::to_string(value);
+}
+
+void WriteMd2Files(const fs::path& root, const Bytes& model) {
+  KindFolder out(root, "md2", "md2");
+  if (model.size() < 68) Fail("the MD2 base is shorter than its header");
+  const int32_t vertexCount = LoadInt32(model, kVertexCount);
+  const int32_t triangleCount = LoadInt32(model, kTriangleCount);
+  const int32_t frameCount = LoadInt32(model, kFrameCount);
+  const int32_t triangleOffset = LoadInt32(model, kTriangleOffset);
+  const int32_t frameOffset = LoadInt32(model, kFrameOffset);
+  const size_t frameSize = 40 + 4 * static_cast<size_t>(vertexCount);
+  if (vertexCount <= 0 || triangleCount <= 0 || frameCount <= 0 || triangleOffset < 68 ||
+      frameOffset < 68 ||
+      static_cast<size_t>(triangleOffset) + 12 * static_cast<size_t>(triangleCount) >
+          model.size() ||
+      static_cast<size_t>(frameOffset) + frameSize * frameCount > model.size())
+    Fail("the MD2 base's header does not describe its own triangles and frames");
+
+  out.Write("empty", {});
+  out.Write("one-byte", {'I'});
+  out.Write("header-only", Prefix(model, 68));
+  out.Write("header-cut-at-40-bytes", Prefix(model, 40));
+  out.Write("truncated-in-triangles",
+            Prefix(model, static_cast<size_t>(triangleOffset) + 12 * 10 + 5));
+  out.Write("truncated-in-first-frame",
+            Prefix(model, static_cast<size_t>(frameOffset) + 40 + 4 * 7 + 2));
+  out.Write("truncated-in-frame-header", Prefix(model, static_cast<size_t>(frameOffset) + 13));
+  out.Write("noise", Noise(4096, 9));
+
+  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+  const std::pair<std::string, int32_t> offsets[] = {
+      {"minus-1", -1},
+      {NumberName(kLowest), kLowest},
+      {NumberName(kHighest), kHighest},
+      {"end-of-file", static_cast<int32_t>(model.size())}};
+  for (const auto& [field, at] : std::initializer_list<std::pair<const char*, size_t>>{
+           {"triangle-offset", kTriangleOffset}, {"frame-offset", kFrameOffset}})
+    for (const auto& [name, value] : offsets)
+      out.Write(std::string(field) + "-" + name, WithField(model, at, value));
+  for (const auto& [field, at] :
+       std::initializer_list<std::pair<const char*, size_t>>{{"triangle-count", kTriangleCount},
+                                                             {"frame-count", kFrameCount},
+                                                             {"vertex-count", kVertexCount}})
+    for (int32_t value : {kHighest, -1, kLowest})
+      out.Write(std::string(field) + "-" + NumberName(value), WithField(model, at, value));
+  // Vertex counts whose frame size (40 + 4 * count) wraps at 32 bits: to 0,
+  // to a negative size, to 40.
+  for (int32_t value : {0x3FFFFFF6, 0x20000000, 0x40000000})
+    out.Write("vertex-count-" + NumberName(value) + "-frame-size-wraps",
+              WithField(model, kVertexCount, value));
+  // Every count and offset at its extreme at once.
+  Bytes extreme = model;
+  for (size_t at : {kVertexCount, kTriangleCount, kFrameCount, kTriangleOffset, kFrameOffset})
+    StoreInt32(extreme, at, kHighest);
+  out.Write("every-count-and-offset-2147483647", extreme);
+
+  // Every vertex index of every triangle out of range.
+  for (const auto& [name, index] :
+       std::initializer_list<std::pair<std::string, int32_t>>{{"minus-1", -1},
+                                                              {"minus-32768", -32768},
+                                                              {"32767", 32767},
+                                                              {"vertex-count", vertexCount}}) {
+    Bytes changed = model;
+    for (int32_t t = 0; t < triangleCount; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const size_t at = static_cast<size_t>(triangleOffset) + 12 * static_cast<size_t>(t) + 2 * k;
+        changed[at] = static_cast<uint8_t>(index);
+        changed[at + 1] = static_cast<uint8_t>(index >> 8);
+      }
+    out.Write("vertex-indices-" + name, changed);
+  }
+
+  // Scale or translation of every frame that is not a usable number.
+  for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
+           {"nan", std::numeric_limits<float>::quiet_NaN()},
+           {"infinity", std::numeric_limits<float>::infinity()},
+           {"minus-infinity", -std::numeric_limits<float>::infinity()},
+           {"1e38", 1e38f},
+           {"minus-1e38", -1e38f}})
+    for (const auto& [quantity, first] :
+         std::initializer_list<std::pair<const char*, size_t>>{{"scale", 0}, {"translate", 12}}) {
+      Bytes changed = model;
+      for (int32_t f = 0; f < frameCount; ++f)
+        for (size_t axis = 0; axis < 3; ++axis)
+          StoreInt32(changed, static_cast<size_t>(frameOffset) + frameSize * f + first + 4 * axis,
+                     std::bit_cast<int32_t>(value));
+      out.Write(std::string("frame-") + quantity + "-" + name, changed);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr,
+                 "usage: make-malformed FOLDER PICTURE.jpg RESTARTS.jpg DRAWING.dxf MODEL.md2\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  WriteJpegFiles(root, ReadBase(argv[2]), ReadBase(argv[3]));
+  WriteDxfFiles(root, ReadBase(argv[4]));
+  WriteMd2Files(root, ReadBase(argv[5]));
+  return 0;
+}
