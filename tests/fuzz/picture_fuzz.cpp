@@ -15,6 +15,34 @@
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/picture_extensions.h"
 
+namespace {
+
+// Qt's readers are not built for coverage, so the fuzzer cannot see how far
+// into a reader an input got. What it can see is the outcome: these counters
+// are extra coverage to libFuzzer, one for each reader, failure or picture
+// format, and the width and height of the picture in powers of two, so that
+// an input reaching a new kind of result is kept.
+constexpr int kOutcomes = 33;  // a failure, or one of Qt's picture formats
+constexpr int kSizeClasses = 17;
+__attribute__((section("__libfuzzer_extra_counters")))
+uint8_t outcomeCounters[kPictureExtensionCount][kOutcomes][kSizeClasses][kSizeClasses];
+
+int SizeClass(int size) {
+  int sizeClass = 0;
+  while (size > 0 && sizeClass < kSizeClasses - 1) {
+    size >>= 1;
+    ++sizeClass;
+  }
+  return sizeClass;
+}
+
+void CountOutcome(size_t extension, const QImage& picture) {
+  const int outcome = picture.isNull() ? 0 : 1 + (picture.format() % (kOutcomes - 1));
+  outcomeCounters[extension][outcome][SizeClass(picture.width())][SizeClass(picture.height())]++;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   new QGuiApplication(*argc, *argv);
@@ -23,8 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return -1;
-  const char* format = ReaderFormatOfFile(std::string("picture.") +
-                                          kPictureExtensions[data[0] % kPictureExtensionCount]);
+  const size_t extension = data[0] % kPictureExtensionCount;
+  const char* format = ReaderFormatOfFile(std::string("picture.") + kPictureExtensions[extension]);
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1),
                                              static_cast<qsizetype>(size - 1));
   QBuffer file(&bytes);
@@ -35,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  CountOutcome(extension, picture);
   if (picture.isNull()) return 0;
 
   // Every byte of the picture's lines as read (not the padding at their
