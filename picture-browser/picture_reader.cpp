@@ -8,8 +8,10 @@
 QImage ReadPictureFrom(QIODevice& device, const char* format) {
   QImageReader reader(&device, format);
   reader.setAutoDetectImageFormat(false);
+  // A reader that fails part way may leave a picture of the full size behind,
+  // most of it never written: it counts as no picture.
   QImage picture;
-  reader.read(&picture);
+  if (!reader.read(&picture)) return {};
   return picture;
 }
 

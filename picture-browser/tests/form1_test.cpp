@@ -197,6 +197,26 @@ TEST_F(Form1Test, RefusesAFileThatIsNotWhatItsNameSaysAndKeepsThePicture) {
   }
 }
 
+TEST_F(Form1Test, RefusesAPictureItsReaderCouldNotFinish) {
+  // Headers that promise far more than the files hold: the readers give up
+  // after making room for the whole picture, and none of it may be shown.
+  ASSERT_TRUE(WriteSolidPicture(Path("shown.png"), "png", 800, 600, Qt::red));
+  const char* cut[][2] = {{"cut.ppm", "P6\n3433 4372\n255\n\x80\x80\x80"},
+                          {"cut.pgm", "P5\n640 480\n255\n\x80\x80"},
+                          {"cut.pbm", "P4\n640 480\n\x80"}};
+  for (const auto& [name, text] : cut) MakeTextFile(name, text);
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  for (const auto& [name, text] : cut) {
+    SCOPED_TRACE(name);
+    Choose(*form, "shown.png");
+    messages_.clear();
+    Choose(*form, name);
+    EXPECT_EQ(messages_, std::vector<QString>{kRefused});
+    ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
+  }
+}
+
 TEST_F(Form1Test, AnotherFolderEmptiesTheSelectionWhichIsRefusedAndThePictureStays) {
   MakeFolder("first");
   MakeFolder("second");
