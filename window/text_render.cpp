@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,22 +111,52 @@ int AscentOf(FT_Face face, int pixels) {
   return static_cast<int>(std::lround(pixels * face->ascender / cell));
 }
 
-// Renders a glyph at the size into `glyph`.
-void RenderGlyph(LoadedFont& font, int pixels, uint8_t byte, CachedGlyph& glyph) {
-  glyph.loaded = true;
-  glyph.present = false;
+// Loads a glyph at the size into the face's slot, rendered or (for its
+// advance and outline only) not; false when the font cannot.
+bool LoadGlyph(LoadedFont& font, int pixels, uint8_t byte, bool render) {
   if (font.facePixels != pixels) {
     FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, pixels * 64, 0, 0};
     if (FT_Request_Size(font.face, &request) != 0) {
       font.facePixels = 0;
-      return;
+      return false;
     }
     font.facePixels = pixels;
   }
   const FT_UInt index = FT_Get_Char_Index(font.face, Cp1252ToUnicode(byte));
-  if (FT_Load_Glyph(font.face, index, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) !=
-      0)
-    return;
+  const FT_Int32 flags = FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO;
+  return FT_Load_Glyph(font.face, index, render ? flags | FT_LOAD_RENDER : flags) == 0;
+}
+
+// A large glyph without its bitmap: its advance, and the box its bitmap
+// cannot leave (the outline's box, a pixel wider on every side).
+struct GlyphBounds {
+  bool present;
+  int advance;
+  int64_t left, top, right, bottom;  // left/top as a bitmap's, y up
+};
+
+GlyphBounds BoundsOfGlyph(LoadedFont& font, int pixels, uint8_t byte) {
+  if (!LoadGlyph(font, pixels, byte, false)) return {false, 0, 0, 0, 0, 0};
+  const FT_GlyphSlot slot = font.face->glyph;
+  const int advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  // A glyph without an outline (a bitmap font's) is taken to reach anywhere.
+  constexpr int64_t kFar = int64_t{1} << 40;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return {true, advance, -kFar, kFar, kFar, -kFar};
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  return {true,
+          advance,
+          (box.xMin >> 6) - 1,
+          (box.yMax >> 6) + 2,
+          (box.xMax >> 6) + 2,
+          (box.yMin >> 6) - 1};
+}
+
+// Renders a glyph at the size into `glyph`.
+void RenderGlyph(LoadedFont& font, int pixels, uint8_t byte, CachedGlyph& glyph) {
+  glyph.loaded = true;
+  glyph.present = false;
+  if (!LoadGlyph(font, pixels, byte, true)) return;
   const FT_GlyphSlot slot = font.face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   glyph.present = true;
@@ -178,6 +210,12 @@ TextExtent MeasureText(const char* text, const TextStyle& style) {
   if (!font) return {0, 0, 0};
   int width = 0;
   for (const char* c = text; *c; ++c) {
+    // A large glyph is measured without rendering it: the advance is the same.
+    if (pixels > kCachedPixels) {
+      const GlyphBounds bounds = BoundsOfGlyph(*font, pixels, static_cast<uint8_t>(*c));
+      if (bounds.present) width += bounds.advance;
+      continue;
+    }
     const CachedGlyph& glyph = GlyphOf(style, pixels, static_cast<uint8_t>(*c));
     if (glyph.present) width += glyph.advance;
   }
@@ -202,7 +240,43 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
   if (style.vertical == 2) baseline = 0;
   const int direction = ((style.direction % 360) + 360) % 360;
 
+  // Where a point of the text's frame lands on the page.
+  auto place = [&](int64_t gu, int64_t gv, int64_t& px, int64_t& py) {
+    switch (direction) {
+      case 90:
+        px = x + gv;
+        py = y - gu;
+        break;
+      case 180:
+        px = x - gu;
+        py = y - gv;
+        break;
+      case 270:
+        px = x - gv;
+        py = y + gu;
+        break;
+      default:
+        px = x + gu;
+        py = y + gv;
+        break;
+    }
+  };
+  LoadedFont& font = fonts[FontIndex(style)];
   for (const char* c = text; *c; ++c) {
+    // A large glyph (up to 4096 pixels, most of it off the page) is rendered
+    // only when its box reaches the page: the pixels it plots are the same.
+    if (pixels > kCachedPixels) {
+      const GlyphBounds bounds = BoundsOfGlyph(font, pixels, static_cast<uint8_t>(*c));
+      if (!bounds.present) continue;
+      int64_t x1, y1, x2, y2;
+      place(u + bounds.left, baseline - bounds.top, x1, y1);
+      place(u + bounds.right, baseline - bounds.bottom, x2, y2);
+      if (std::max(x1, x2) < 0 || std::min(x1, x2) >= kPageWidth || std::max(y1, y2) < 0 ||
+          std::min(y1, y2) >= kPageHeight) {
+        u += bounds.advance;
+        continue;
+      }
+    }
     const CachedGlyph& glyph = GlyphOf(style, pixels, static_cast<uint8_t>(*c));
     if (!glyph.present) continue;
     const int64_t left = u + glyph.left;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "window/text_render.h"
 
@@ -108,6 +109,31 @@ TEST(Text, OutOfRangeSizesAndPositionsDrawNothingHarmful) {
   EXPECT_TRUE(Draw("H", Style(3, 0, -7, 0, 0), 100, 100).empty());
   EXPECT_TRUE(Draw("H", Style(3, 0, 32767, 0, 0), 100, 100).empty());
   EXPECT_TRUE(Draw("H", Style(3, 90, 30, 0, 0), -32768, 32767).empty());
+}
+
+// Glyphs above 256 pixels are only rendered where they reach the page;
+// what lands on the page must not change. A row of 1000-pixel "W"s from the
+// middle of the page reaches it with its first glyph only, in every direction
+// and anchor: the page is the same as with that glyph alone, and not empty.
+TEST(Text, HugeTextDrawsTheSamePageAsItsPartOnThePage) {
+  const std::string row(255, 'W');
+  for (int direction : {0, 90, 180, 270})
+    for (int vertical : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "direction " << direction << " vertical " << vertical);
+      const TextStyle style = Style(3, direction, 1000, 0, vertical);
+      std::unique_ptr<GraphPage> whole(new GraphPage), first(new GraphPage);
+      PageFill(*whole, 0);
+      PageFill(*first, 0);
+      PageText(*whole, 400, 300, row.c_str(), style, 9);
+      PageText(*first, 400, 300, "W", style, 9);
+      bool lit = false;
+      for (int y = 0; y < kPageHeight; ++y)
+        for (int x = 0; x < kPageWidth; ++x) {
+          ASSERT_EQ(whole->pixels[y][x], first->pixels[y][x]) << x << "," << y;
+          lit = lit || whole->pixels[y][x] != 0;
+        }
+      EXPECT_TRUE(lit);
+    }
 }
 
 }  // namespace
