@@ -92,6 +92,10 @@ class Form1Test : public testing::Test {
   }
 
   QString folder_;
+  // Shows "shown.png" (800x600 red), then chooses `name`: the file must be
+  // refused with the message and the red picture kept.
+  void ExpectRefusedAfterShown(TForm1& form, const char* name);
+
   std::vector<QString> messages_;
 };
 
@@ -135,6 +139,15 @@ struct PictureCase {
   QColor colour;
   int tolerance;  // JPEG is not exact
 };
+
+void Form1Test::ExpectRefusedAfterShown(TForm1& form, const char* name) {
+  SCOPED_TRACE(name);
+  Choose(form, "shown.png");
+  messages_.clear();
+  Choose(form, name);
+  EXPECT_EQ(messages_, std::vector<QString>{kRefused});
+  ExpectPictureAt(Shown(form), 800, 600, Qt::red);
+}
 
 TEST_F(Form1Test, ShowsEachFormatWhereTheFormulaPutsIt) {
   const PictureCase cases[] = {
@@ -187,14 +200,7 @@ TEST_F(Form1Test, RefusesAFileThatIsNotWhatItsNameSaysAndKeepsThePicture) {
   }
   auto form = MakeForm();
   form->FileListBox1->setDirectory(folder_);
-  for (const auto& r : refused) {
-    SCOPED_TRACE(r.name);
-    Choose(*form, "shown.png");
-    messages_.clear();
-    Choose(*form, r.name);
-    EXPECT_EQ(messages_, std::vector<QString>{kRefused});
-    ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
-  }
+  for (const auto& r : refused) ExpectRefusedAfterShown(*form, r.name);
 }
 
 TEST_F(Form1Test, RefusesAPictureItsReaderCouldNotFinish) {
@@ -207,14 +213,7 @@ TEST_F(Form1Test, RefusesAPictureItsReaderCouldNotFinish) {
   for (const auto& [name, text] : cut) MakeTextFile(name, text);
   auto form = MakeForm();
   form->FileListBox1->setDirectory(folder_);
-  for (const auto& [name, text] : cut) {
-    SCOPED_TRACE(name);
-    Choose(*form, "shown.png");
-    messages_.clear();
-    Choose(*form, name);
-    EXPECT_EQ(messages_, std::vector<QString>{kRefused});
-    ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
-  }
+  for (const auto& [name, text] : cut) ExpectRefusedAfterShown(*form, name);
 }
 
 TEST_F(Form1Test, AnotherFolderEmptiesTheSelectionWhichIsRefusedAndThePictureStays) {
