@@ -109,10 +109,7 @@ void ReadSolidEntity(DxfReaderState& state);
 // The scan loop over the open file.
 void RunDxfScan(DxfReaderState& state);
 
-// DrawLine with the end points cut to the window's 16-bit coordinates along
-// the line's own direction; nothing for a line with a NaN end.
+// DrawLine with the end points rounded and cut to the window's 16-bit
+// coordinates along the line's own direction; nothing for a line with a NaN
+// end.
 void DrawDxfLine(double x1, double y1, double x2, double y2);
-// The same cut as (x1, y1, x2, y2) in place; false when nothing is left.
-bool ClipToWindowRange(double& x1, double& y1, double& x2, double& y2);
-// Whether a value fits a 16-bit coordinate.
-bool Fits16(double value);

@@ -1,6 +1,5 @@
 // The line stream, number reading, the mapping of drawing units to pixels
 // and the scan loop of DrawDxfFile.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/open_file.h"
 #include "common/rounding.h"
 #include "dxf/dxf_internal.h"
 #include "window/graph_window.h"
@@ -98,9 +98,7 @@ void StartDxfState(DxfReaderState& state) {
 }
 
 bool OpenDxfFile(DxfReaderState& state, const char* fileName) {
-  char name[256] = {};
-  if (fileName) std::strncpy(name, fileName, 255);
-  state.file = name[0] ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  state.file = OpenFileByName(fileName);
   state.bufferLength = 0;
   state.bufferIndex = 0;
   state.ended = false;

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <random>
 
+#include "common/clip16.h"
 #include "common/rounding.h"
 #include "dxf/dxf_internal.h"
 #include "window/graph_window.h"
@@ -14,12 +15,6 @@ bool sketchMode = false;
 namespace {
 
 std::mt19937 randomFractions(0);
-
-int16_t Saturate16(double value) {
-  if (!(value >= INT16_MIN)) return INT16_MIN;  // NaN too
-  if (value > INT16_MAX) return INT16_MAX;
-  return static_cast<int16_t>(value);
-}
 
 int32_t Round32(double value) {
   return static_cast<int32_t>(RoundHalfEven(value));

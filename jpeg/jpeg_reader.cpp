@@ -1,12 +1,12 @@
 // The byte reader, the marker loop with its segment handlers, the comment
 // page, the fit-to-window mapping and DrawJpegFile itself.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "common/open_file.h"
 #include "jpeg/jpeg_decoder.h"
 #include "jpeg/jpeg_internal.h"
 #include "window/graph_window.h"
@@ -14,8 +14,6 @@
 bool jpegPlainPaths = false;
 
 namespace {
-
-constexpr size_t kMaxNameLength = 255;
 
 // Sampling factors outside 1-2 are taken as the nearest of the two, so that an
 // MCU never outgrows McuBuffer.
@@ -36,9 +34,7 @@ void StartJpegState(JpegDecoderState& state) {
 }
 
 bool OpenJpegFile(JpegDecoderState& state, const char* fileName) {
-  char name[kMaxNameLength + 1] = {};
-  if (fileName) std::strncpy(name, fileName, kMaxNameLength);
-  state.file = name[0] ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  state.file = OpenFileByName(fileName);
   state.bufferStart = 0;
   state.bufferLength = 0;
   state.bufferIndex = 0;

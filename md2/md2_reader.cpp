@@ -1,6 +1,5 @@
 #include "md2/md2_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <bit>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/open_file.h"
 #include "md2/buffered_read.h"
 
 namespace {
@@ -16,7 +16,6 @@ constexpr int32_t kHeaderSize = 68;
 constexpr int32_t kTriangleSize = 12;
 constexpr int32_t kFrameHeaderSize = 40;
 constexpr int32_t kPackedVertexSize = 4;
-constexpr size_t kMaxNameLength = 255;
 
 // The one model file of the program, -1 while none is open. A failed open leaves -1, so
 // reads fill nothing until the next open. A failure is not remembered: every later open
@@ -151,9 +150,7 @@ double DecodeAxis(uint8_t byte, float scale, float translate) {
 
 void OpenModelFile(const char* name) {
   CloseModelFile();
-  char cutName[kMaxNameLength + 1] = {};
-  if (name != nullptr) std::memcpy(cutName, name, strnlen(name, kMaxNameLength));
-  modelFile = open(cutName, O_RDONLY | O_CLOEXEC);
+  modelFile = OpenFileByName(name);
 }
 
 void ReadModelHeader(Md2Header& header) {

@@ -16,6 +16,7 @@
 
 #include "window/cp1252.h"
 #include "window/graph_platform.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -25,49 +26,49 @@ constexpr Uint32 kFrameMs = 16;
 uint8_t ScanCodeOf(SDL_Keycode key) {
   switch (key) {
     case SDLK_F1:
-      return 59;
+      return key::kF1;
     case SDLK_F2:
-      return 60;
+      return key::kF2;
     case SDLK_F3:
-      return 61;
+      return key::kF3;
     case SDLK_F4:
-      return 62;
+      return key::kF4;
     case SDLK_F5:
-      return 63;
+      return key::kF5;
     case SDLK_F6:
-      return 64;
+      return key::kF6;
     case SDLK_F7:
-      return 65;
+      return key::kF7;
     case SDLK_F8:
-      return 66;
+      return key::kF8;
     case SDLK_F9:
-      return 67;
+      return key::kF9;
     case SDLK_F10:
-      return 68;
+      return key::kF10;
     case SDLK_F11:
-      return 133;
+      return key::kF11;
     case SDLK_F12:
-      return 134;
+      return key::kF12;
     case SDLK_HOME:
-      return 71;
+      return key::kHome;
     case SDLK_UP:
-      return 72;
+      return key::kUp;
     case SDLK_PAGEUP:
-      return 73;
+      return key::kPageUp;
     case SDLK_LEFT:
-      return 75;
+      return key::kLeft;
     case SDLK_RIGHT:
-      return 77;
+      return key::kRight;
     case SDLK_END:
-      return 79;
+      return key::kEnd;
     case SDLK_DOWN:
-      return 80;
+      return key::kDown;
     case SDLK_PAGEDOWN:
-      return 81;
+      return key::kPageDown;
     case SDLK_INSERT:
-      return 82;
+      return key::kInsert;
     case SDLK_DELETE:
-      return 83;
+      return key::kDelete;
     default:
       return 0;
   }
@@ -79,15 +80,15 @@ int CharacterOf(const SDL_Keysym& key) {
   switch (key.sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return 13;
+      return key::kEnter;
     case SDLK_ESCAPE:
-      return 27;
+      return key::kEsc;
     case SDLK_BACKSPACE:
-      return 8;
+      return key::kBackspace;
     case SDLK_TAB:
-      return 9;
+      return key::kTab;
     case SDLK_SPACE:
-      return 32;
+      return key::kSpace;
     default:
       break;
   }
@@ -264,7 +265,7 @@ class ScreenPlatform : public GraphPlatform {
   }
 
   void PushCloseBox() {
-    const uint8_t bytes[2] = {0, 107};
+    const uint8_t bytes[2] = {0, key::kCloseBox};
     shared_.keys.PushKey(bytes, 2);
   }
 

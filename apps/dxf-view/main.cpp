@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/key_code.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/dxf_sketch.h"
 #include "window/graph_window.h"
+#include "window/key_codes.h"
 
 int main() {
   OpenGraphWindow(3, 6, "DXF VELIRANT");

@@ -6,7 +6,7 @@
 
 #include "apps/jpeg-browse/directory_search.h"
 #include "common/console_text.h"
-#include "common/key_code.h"
+#include "common/read_key.h"
 #include "window/graph_window.h"
 
 std::string browseDirectory = "\\";

@@ -8,7 +8,7 @@
 
 #include "apps/jpeg-browse/browser.h"
 #include "apps/jpeg-browse/directory_search.h"
-#include "common/key_code.h"
+#include "common/read_key.h"
 #include "jpeg/jpeg_decoder.h"
 #include "window/graph_window.h"
 

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "common/key_code.h"
+#include "common/read_key.h"
 #include "window/graph_window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/key_code.h"
+#include "window/key_codes.h"
 
 namespace {
 

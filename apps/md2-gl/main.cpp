@@ -9,8 +9,8 @@
 
 #include "apps/md2-gl-open/gl_scene.h"
 #include "apps/md2-gl-open/gl_view.h"
-#include "common/key_code.h"
 #include "md2/md2_reader.h"
+#include "window/key_codes.h"
 
 namespace {
 

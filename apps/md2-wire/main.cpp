@@ -2,7 +2,7 @@
 // light red. Enter steps the frame, the arrow keys tilt and turn the model, Space zooms,
 // Esc ends the program. Nothing is drawn between keys; each key draws one pass.
 #include "apps/md2-wire/wire_view.h"
-#include "common/key_code.h"
+#include "common/read_key.h"
 #include "md2/md2_reader.h"
 #include "window/graph_window.h"
 

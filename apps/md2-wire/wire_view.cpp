@@ -5,8 +5,9 @@
 #include <limits>
 #include <numbers>
 
-#include "common/key_code.h"
+#include "common/clip16.h"
 #include "common/rounding.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -17,54 +18,6 @@ int16_t AddWrapped(int16_t value, int amount) {
 }
 
 constexpr double kNotDrawn = std::numeric_limits<double>::quiet_NaN();
-
-// DrawLine's coordinate range.
-constexpr double kLow = std::numeric_limits<int16_t>::min();
-constexpr double kHigh = std::numeric_limits<int16_t>::max();
-
-// Liang-Barsky: cuts the segment to the part inside [kLow, kHigh] on both axes, along
-// its own direction. An end already inside keeps its exact value. False when no part is
-// inside.
-bool ClipToRange(double& x1, double& y1, double& x2, double& y2) {
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  // Per side of the box: how fast the segment heads out through it (p) and how far
-  // inside the start is (q).
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 - kLow, kHigh - x1, y1 - kLow, kHigh - y1};
-  double enter = 0;
-  double leave = 1;
-  for (int side = 0; side < 4; ++side) {
-    if (p[side] == 0) {
-      if (q[side] < 0) return false;  // parallel to the side and outside it
-      continue;
-    }
-    const double t = q[side] / p[side];
-    if (p[side] < 0) {
-      enter = std::max(enter, t);
-    } else {
-      leave = std::min(leave, t);
-    }
-  }
-  if (enter > leave) return false;
-  const double startX = x1;
-  const double startY = y1;
-  if (enter > 0) {
-    x1 = startX + enter * dx;
-    y1 = startY + enter * dy;
-  }
-  if (leave < 1) {
-    x2 = startX + leave * dx;
-    y2 = startY + leave * dy;
-  }
-  return true;
-}
-
-// The clip leaves a cut end within rounding error of the range; the clamp only keeps
-// that error from making the conversion undefined.
-int16_t ToPixel(double value) {
-  return static_cast<int16_t>(std::clamp(RoundHalfEven(value), kLow, kHigh));
-}
 
 void DrawEdge(const WireCanvas& canvas, const ScreenPoint& from, const ScreenPoint& to) {
   WireEdge edge;
@@ -125,8 +78,9 @@ bool PlaceEdge(const ScreenPoint& from, const ScreenPoint& to, int maxY, WireEdg
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
     return false;
   // Wrapping or clamping each coordinate would bend the edge; cutting keeps its direction.
-  if (!ClipToRange(x1, y1, x2, y2)) return false;
-  edge = {ToPixel(x1), ToPixel(y1), ToPixel(x2), ToPixel(y2)};
+  if (!ClipToWindowRange(x1, y1, x2, y2)) return false;
+  edge = {static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+          static_cast<int16_t>(y2)};
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/file_dialog.h"
-#include "common/key_code.h"
+#include "common/read_key.h"
 #include "window/graph_window.h"
 
 int main() {

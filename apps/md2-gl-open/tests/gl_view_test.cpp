@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/key_code.h"
 #include "md2/tests/md2_test_file.h"
+#include "window/key_codes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/key_code.h"
+#include "common/read_key.h"
 
 #include "window/graph_window.h"
 
