@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   // The reader polls for a key after every line; a long stretch that draws
   // nothing counts as a wait point, which an empty key list would end.
   setenv("GRAPHWINDOW_KEYS", "-*100000000", 1);
-  OpenGraphWindow(3, 6, "DXF VELIRANT");
+  OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
 
   double ours = 1e30, peer = 1e30, floor = 1e30;
   long entities = 0;

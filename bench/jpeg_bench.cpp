@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   }
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
   unsetenv("GRAPHWINDOW_TRACE");
-  OpenGraphWindow(9, 6, "AFISARE JPEG");
+  OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   jpegProgramChoices.keepCommentBytes = false;
 
   std::printf("%-28s %11s %8s %14s %14s %7s\n", "file", "size", "MP", "ours MP/s", "libjpeg MP/s",

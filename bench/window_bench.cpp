@@ -9,8 +9,8 @@
 int main() {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
   unsetenv("GRAPHWINDOW_TRACE");
-  for (int driver : {9, 3}) {
-    OpenGraphWindow(driver, 6, "T");
+  for (int driver : {kRgbDriver, kPaletteDriver}) {
+    OpenGraphWindow(driver, kMode800x600, "T");
     constexpr int kRounds = 40;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kRounds; ++round)

@@ -135,8 +135,8 @@ void ReadTextEntity(DxfReaderState& state) {
   double size = RoundHalfEven(state.textHeight);
   if (!(size >= INT16_MIN)) size = INT16_MIN;  // NaN too
   if (size > INT16_MAX) size = INT16_MAX;
-  SetTextFont(3, state.rotation != 0 ? 90 : 0, static_cast<int16_t>(size));
-  SetTextAnchor(0, 1);
+  SetTextFont(kArialFont, state.rotation != 0 ? 90 : 0, static_cast<int16_t>(size));
+  SetTextAnchor(kAnchorLeft, kAnchorBottom);
   const double windowX = MapX(state, x);
   const double windowY = MapY(state, y);
   if (!Fits16(windowX) || !Fits16(windowY)) return;
@@ -237,7 +237,7 @@ void ReadSolidEntity(DxfReaderState& state) {
     if (!ReadGroup(state, " 23", c[3][1])) return;
     ReadElevation(state, " 33");
   }
-  SetFillMode(1, state.pointColour);
+  SetFillMode(kSolidFill, state.pointColour);
   // The third and fourth corners of a DXF solid are the other way round
   // from an outline.
   const int order[2][4] = {{0, 1, 2, 0}, {0, 1, 3, 2}};

@@ -30,7 +30,7 @@ struct GraphWindowState {
   bool lockPages = false;
   int drawPage = 0;
   uint32_t drawColour = 0;
-  int fillPattern = 1;
+  int fillPattern = kSolidFill;
   uint32_t fillColour = 0;
   TextStyle text;
   long emptyPolls = 0;
@@ -166,9 +166,9 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
                    "\"" + platform + "\" is neither \"screen\" nor \"offscreen\"");
   }
 
-  // Driver 3 is the palette mode; every other driver gives RGB colours. All
-  // modes are 800x600.
-  gw.shared.palette = driver == 3;
+  // Every driver but the palette one gives RGB colours. All modes are
+  // 800x600.
+  gw.shared.palette = driver == kPaletteDriver;
   gw.pages.reset(new GraphPage[4]);
   for (int i = 0; i < 4; ++i) PageFill(gw.pages[i], 0);
   gw.shared.pages = gw.pages.get();
@@ -176,7 +176,7 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   gw.shared.keys.Clear();
   gw.drawPage = 0;
   gw.drawColour = gw.shared.palette ? NearestPaletteEntry(255, 255, 255) : 0xFFFFFF;
-  gw.fillPattern = 1;
+  gw.fillPattern = kSolidFill;
   gw.fillColour = gw.drawColour;
   gw.text = TextStyle{};
   gw.lockPages = gw.platform->LocksPages();
@@ -295,7 +295,8 @@ void FillPolygon(int count, const GraphPoint* points) {
   corners.resize(count);
   for (int i = 0; i < count; ++i) corners[i] = {points[i].x, points[i].y};
   PageAccess access;
-  PageFillPolygon(access.page(), count, corners.data(), gw.fillPattern == 0 ? 0 : gw.fillColour);
+  PageFillPolygon(access.page(), count, corners.data(),
+                  gw.fillPattern == kBackgroundFill ? 0 : gw.fillColour);
   for (int i = 0; i < count; ++i) {
     const PagePoint& from = corners[i];
     const PagePoint& to = corners[(i + 1) % count];
@@ -391,6 +392,6 @@ void SelectGLTarget(bool on) {
 void PresentGraph(int mode) {
   Begin();
   Trace("PresentGraph") << mode;
-  if (!gw.open || mode != 2) return;
+  if (!gw.open || mode != kPresentGLFrame) return;
   gw.platform->PresentGL();
 }

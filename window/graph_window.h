@@ -5,9 +5,9 @@
 // TrueType text and a queue of key bytes. Coordinates are 16-bit, origin top
 // left, y down.
 //
-// Driver 9 gives colours as RGB values with red in the low byte; driver 3
-// gives 8-bit colours that index a 256-entry palette preset to the standard
-// VGA palette. Every program opens mode 6 (800x600).
+// kRgbDriver (9) gives colours as RGB values with red in the low byte;
+// kPaletteDriver (3) gives 8-bit colours that index a 256-entry palette
+// preset to the standard VGA palette. Every program opens kMode800x600 (6).
 //
 // Two platforms, chosen when the window opens:
 //  - on screen (default): a desktop window served by a thread of its own,
@@ -24,6 +24,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "window/graph_codes.h"
 
 struct GraphPoint {
   int32_t x;
@@ -50,18 +52,21 @@ void DrawCircle(int16_t x, int16_t y, int16_t radius);
 // 90 up.
 void DrawArc(int16_t x, int16_t y, int16_t startAngle, int16_t endAngle, int16_t radius);
 
-// Pattern 1 fills solid in the colour; pattern 0 fills with the background.
+// kSolidFill (1) fills solid in the colour; kBackgroundFill (0) fills with
+// the background.
 void SetFillMode(int pattern, uint32_t colour);
 // Filled and outlined in the drawing colour; fewer than two points draw
 // nothing.
 void FillPolygon(int count, const GraphPoint* points);
 
-// Font 0 is "Courier New", font 3 "Arial". Direction 0 reads left to right,
+// kCourierNewFont (0) is "Courier New", kArialFont (3) and any other font
+// "Arial". Direction 0 reads left to right,
 // 90 reads upwards. A size under 6 means size x 8 pixels, otherwise pixels:
 // the height of the character cell (ascent plus descent).
 void SetTextFont(int font, int direction, int size);
-// Horizontal: 0 left, 1 centre, 2 right. Vertical: 0 top, 1 bottom,
-// 2 baseline. The anchor is the point of the text placed at DrawText's x, y.
+// Horizontal: kAnchorLeft (0), kAnchorCentre (1), kAnchorRight (2). Vertical:
+// kAnchorTop (0), kAnchorBottom (1), kAnchorBaseline (2). The anchor is the point of the text
+// placed at DrawText's x, y.
 void SetTextAnchor(int horizontal, int vertical);
 // Single-byte text; bytes above 127 are Windows-1252 characters. Drawn in the
 // drawing colour on a transparent background.
@@ -87,7 +92,7 @@ uint8_t ReadKeyCode();
 // pages. Without a usable OpenGL the call ends the process with a message,
 // as a window that cannot be opened does.
 void SelectGLTarget(bool on);
-// Mode 2 shows what OpenGL has drawn: the buffers are swapped (with the
+// kPresentGLFrame (2) shows what OpenGL has drawn: the buffers are swapped (with the
 // display's refresh where the driver allows). Off screen it is a wait point
 // (see GRAPHWINDOW_KEYS) whose snapshot is the frame just presented. Other
 // modes do nothing.

@@ -90,7 +90,7 @@ FT_Face OpenFamily(const char* family) {
 }
 
 int FontIndex(const TextStyle& style) {
-  return style.font == 0 ? 0 : 1;
+  return style.font == kCourierNewFont ? 0 : 1;
 }
 
 // The font of the style; null when unavailable.
@@ -98,7 +98,7 @@ LoadedFont* PrepareFont(const TextStyle& style) {
   LoadedFont& font = fonts[FontIndex(style)];
   if (!font.tried) {
     font.tried = true;
-    font.face = OpenFamily(style.font == 0 ? "Courier New" : "Arial");
+    font.face = OpenFamily(style.font == kCourierNewFont ? "Courier New" : "Arial");
   }
   return font.face ? &font : nullptr;
 }
@@ -233,11 +233,11 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
   // upright text), with the anchor at (0, 0); turn it into page coordinates
   // at the last moment.
   int64_t u = 0;
-  if (style.horizontal == 1) u = -extent.width / 2;
-  if (style.horizontal == 2) u = -extent.width;
-  int64_t baseline = extent.ascent;  // vertical 0: the top of the cell
-  if (style.vertical == 1) baseline = -extent.descent;
-  if (style.vertical == 2) baseline = 0;
+  if (style.horizontal == kAnchorCentre) u = -extent.width / 2;
+  if (style.horizontal == kAnchorRight) u = -extent.width;
+  int64_t baseline = extent.ascent;  // kAnchorTop: the top of the cell
+  if (style.vertical == kAnchorBottom) baseline = -extent.descent;
+  if (style.vertical == kAnchorBaseline) baseline = 0;
   const int direction = ((style.direction % 360) + 360) % 360;
 
   // Where a point of the text's frame lands on the page.
@@ -285,22 +285,9 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
       const unsigned char* bits = glyph.bits.data() + static_cast<ptrdiff_t>(row) * glyph.pitch;
       for (unsigned column = 0; column < glyph.width; ++column) {
         if (!(bits[column >> 3] & (0x80 >> (column & 7)))) continue;
-        const int64_t gu = left + column;
-        const int64_t gv = top + row;
-        switch (direction) {
-          case 90:
-            PagePlot(page, x + gv, y - gu, colour);
-            break;
-          case 180:
-            PagePlot(page, x - gu, y - gv, colour);
-            break;
-          case 270:
-            PagePlot(page, x - gv, y + gu, colour);
-            break;
-          default:
-            PagePlot(page, x + gu, y + gv, colour);
-            break;
-        }
+        int64_t px, py;
+        place(left + column, top + row, px, py);
+        PagePlot(page, px, py, colour);
       }
     }
     u += glyph.advance;

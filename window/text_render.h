@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "window/graph_codes.h"
 #include "window/graph_page.h"
 
 struct TextStyle {
-  int font = 0;        // 0 "Courier New", any other "Arial"
-  int direction = 0;   // 90 reads upwards, 180 upside down, 270 downwards, else 0
-  int size = 16;       // under 6: size x 8 pixels, else pixels
-  int horizontal = 0;  // 0 left, 1 centre, 2 right
-  int vertical = 0;    // 0 top, 1 bottom, 2 baseline
+  int font = kCourierNewFont;    // any other font is "Arial"
+  int direction = 0;             // 90 reads upwards, 180 upside down, 270 downwards, else 0
+  int size = 16;                 // under 6: size x 8 pixels, else pixels
+  int horizontal = kAnchorLeft;  // or kAnchorCentre, kAnchorRight
+  int vertical = kAnchorTop;     // or kAnchorBottom, kAnchorBaseline
 };
 
 // Sizes beyond this many pixels draw nothing: no window shows such a glyph.

@@ -13,7 +13,7 @@
 #include "window/key_codes.h"
 
 int main() {
-  OpenGraphWindow(3, 6, "DXF VELIRANT");
+  OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
   const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   SeedRandomFraction(static_cast<uint32_t>(ticks.count()));

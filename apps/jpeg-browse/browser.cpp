@@ -45,8 +45,8 @@ void BrowseForJpeg(std::string& name) {
   int32_t lastListed = 0;
   int32_t cursorRow = 1;
 
-  SetTextFont(3, 0, 2);
-  SetTextAnchor(0, 1);
+  SetTextFont(kArialFont, 0, 2);
+  SetTextAnchor(kAnchorLeft, kAnchorBottom);
   ClearGraphWindow();
   bool refresh = true;
   bool chosen = false;

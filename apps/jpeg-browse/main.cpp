@@ -40,7 +40,7 @@ int main() {
   jpegProgramChoices.keepCommentBytes = true;
   jpegProgramChoices.pictureWaitLoop = PictureWaitLoop;
 
-  OpenGraphWindow(9, 6, "AFISARE JPEG");
+  OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   browseDirectory.assign(1, '\\');
   listSkip = 0;
   currentPage = 0;

@@ -26,7 +26,7 @@ int main() {
   jpegProgramChoices.keepCommentBytes = false;
   jpegProgramChoices.pictureWaitLoop = nullptr;
 
-  OpenGraphWindow(9, 6, "AFISARE JPEG");
+  OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   do {
     currentPage = 0;
     SetDrawPage(0);

@@ -15,7 +15,7 @@ constexpr GLuint kModelList = 1;
 const TriangleSink kGlSink = {glColor3f, glVertex3f};
 
 void OpenGlScene() {
-  OpenGraphWindow(9, 6, "MD2 VIEWER");
+  OpenGraphWindow(kRgbDriver, kMode800x600, "MD2 VIEWER");
   SelectGLTarget(true);
   glMatrixMode(GL_PROJECTION);
   gluPerspective(40.0, 1.0, 0.1, 10000.0);
@@ -41,7 +41,7 @@ void ShowModelList(const LookAt& camera) {
   gluLookAt(camera.eyeX, camera.eyeY, camera.eyeZ, camera.centerX, camera.centerY, camera.centerZ,
             camera.upX, camera.upY, camera.upZ);
   glCallList(kModelList);
-  PresentGraph(2);
+  PresentGraph(kPresentGLFrame);
 }
 
 uint8_t PollKey() {

@@ -7,7 +7,7 @@
 #include "window/graph_window.h"
 
 int main() {
-  OpenGraphWindow(3, 6, "MD2 VIEWER");
+  OpenGraphWindow(kPaletteDriver, kMode800x600, "MD2 VIEWER");
   int page = 0;
   WireRecords records = {};
   OpenModelFile("faerie.md2");

@@ -18,7 +18,7 @@ InputFile* input;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-  OpenGraphWindow(3, 6, "DXF VELIRANT");
+  OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
   input = new InputFile;
   return 0;
 }

@@ -24,7 +24,7 @@ void ClearPage(int page) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-  OpenGraphWindow(9, 6, "AFISARE JPEG");
+  OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   input = new InputFile;
   return 0;
 }

@@ -39,7 +39,7 @@ void RecordVertex(float x, float y, float z) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-  OpenGraphWindow(3, 6, "MD2 VIEWER");
+  OpenGraphWindow(kPaletteDriver, kMode800x600, "MD2 VIEWER");
   input = new InputFile;
   return 0;
 }
