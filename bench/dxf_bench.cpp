@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     auto start = std::chrono::steady_clock::now();
     try {
-      DrawDxfFile(path);
+      DrawDxfFile(path, false);
     } catch (const DxfRunError& error) {
       std::fprintf(stderr, "DrawDxfFile: run-time error %d\n", error.code);
       return 1;

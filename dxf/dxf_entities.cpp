@@ -19,10 +19,11 @@ bool ReadGroup(DxfReaderState& state, const char* code, double& value) {
   return true;
 }
 
-// " 10" x, " 20" y and the elevation " 30", as most entities begin.
+// The first point and its elevation (groups 10, 20, 30), as most entities
+// begin.
 bool ReadFirstPoint(DxfReaderState& state, double& x, double& y) {
-  if (!ReadGroup(state, " 10", x) || !ReadGroup(state, " 20", y)) return false;
-  ReadElevation(state, " 30");
+  if (!ReadGroup(state, group::kX1, x) || !ReadGroup(state, group::kY1, y)) return false;
+  ReadElevation(state, group::kZ1);
   return true;
 }
 
@@ -68,10 +69,10 @@ bool ArcAngles(double start, double end, int16_t* from, int16_t* to) {
 
 void ReadLineEntity(DxfReaderState& state) {
   if (!ReadFirstPoint(state, state.x1, state.y1)) return;
-  if (!SkipToLine(state, " 11")) return;
+  if (!SkipToLine(state, group::kX2)) return;
   state.x2 = ReadNumber(state);
-  if (!ReadGroup(state, " 21", state.y2)) return;
-  StrokeLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
+  if (!ReadGroup(state, group::kY2, state.y2)) return;
+  StrokeLine(state.sketched, MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
              MapY(state, state.y2));
 }
 
@@ -80,7 +81,7 @@ namespace {
 // CIRCLE and ARC up to the radius.
 bool ReadCentreAndRadius(DxfReaderState& state) {
   if (!ReadFirstPoint(state, state.x1, state.y1)) return false;
-  if (!SkipToLine(state, " 40")) return false;
+  if (!SkipToLine(state, group::kRadius)) return false;
   state.radius = ReadNumber(state);
   return true;
 }
@@ -89,12 +90,14 @@ bool ReadCentreAndRadius(DxfReaderState& state) {
 
 void ReadCircleEntity(DxfReaderState& state) {
   if (!ReadCentreAndRadius(state)) return;
-  StrokeCircle(MapX(state, state.x1), MapY(state, state.y1), MapRadius(state, state.radius));
+  StrokeCircle(state.sketched, MapX(state, state.x1), MapY(state, state.y1),
+               MapRadius(state, state.radius));
 }
 
 void ReadArcEntity(DxfReaderState& state) {
   if (!ReadCentreAndRadius(state)) return;
-  if (!ReadGroup(state, " 50", state.startAngle) || !ReadGroup(state, " 51", state.endAngle))
+  if (!ReadGroup(state, group::kStartAngle, state.startAngle) ||
+      !ReadGroup(state, group::kEndAngle, state.endAngle))
     return;
   const double x = MapX(state, state.x1);
   const double y = MapY(state, state.y1);
@@ -117,20 +120,20 @@ void ReadPointEntity(DxfReaderState& state) {
 
 void ReadTextEntity(DxfReaderState& state) {
   state.textHeight = 0;
-  // "0" is the name of the default layer, which comes before the point.
-  if (!FindEitherLine(state, " 40", "0")) return;
-  if (LineIs(state.searchLine, " 40")) state.textHeight = ReadNumber(state);
+  // The default layer's name comes before the point.
+  if (!FindEitherLine(state, group::kTextHeight, kDefaultLayerName)) return;
+  if (LineIs(state.searchLine, group::kTextHeight)) state.textHeight = ReadNumber(state);
   double x, y;
   if (!ReadFirstPoint(state, x, y)) return;
-  if (!FindEitherLine(state, " 40", "  1")) return;
-  if (LineIs(state.searchLine, " 40")) {
+  if (!FindEitherLine(state, group::kTextHeight, group::kText)) return;
+  if (LineIs(state.searchLine, group::kTextHeight)) {
     state.textHeight = ReadNumber(state);
-    if (!FindEitherLine(state, "  1", "  0")) return;
+    if (!FindEitherLine(state, group::kText, group::kEntityStart)) return;
   }
   ReadTextLine(state, state.textLine);
-  if (!FindEitherLine(state, " 50", "  0")) return;
+  if (!FindEitherLine(state, group::kRotation, group::kEntityStart)) return;
   state.rotation = 0;
-  if (LineIs(state.searchLine, " 50")) state.rotation = ReadNumber(state);
+  if (LineIs(state.searchLine, group::kRotation)) state.rotation = ReadNumber(state);
   // The height is in drawing units, not mapped.
   double size = RoundHalfEven(state.textHeight);
   if (!(size >= INT16_MIN)) size = INT16_MIN;  // NaN too
@@ -145,11 +148,11 @@ void ReadTextEntity(DxfReaderState& state) {
 
 namespace {
 
-// "  5" and the handle that replaces the keyword line, which the closing
+// Group 5 and the handle that replaces the keyword line, which the closing
 // segment looks at.
 bool ReadHandle(DxfReaderState& state) {
-  if (!FindEitherLine(state, "  5", "  0")) return false;
-  if (LineIs(state.searchLine, "  5")) ReadTextLine(state, state.keywordLine);
+  if (!FindEitherLine(state, group::kHandle, group::kEntityStart)) return false;
+  if (LineIs(state.searchLine, group::kHandle)) ReadTextLine(state, state.keywordLine);
   return true;
 }
 
@@ -158,15 +161,15 @@ bool ReadHandle(DxfReaderState& state) {
 void ReadPolylineEntity(DxfReaderState& state) {
   if (!ReadHandle(state)) return;
   if (!ReadFirstPoint(state, state.x1, state.y1)) return;
-  state.vertexState = 0;
+  state.vertexState = kNoVertex;
   state.haveFirstVertex = false;
   do {
     if (!FindEitherLine(state, "VERTEX", "SEQEND")) return;
     if (LineIs(state.searchLine, "VERTEX")) {
       if (!ReadFirstPoint(state, state.x2, state.y2)) return;
-      if (state.vertexState == 1) {
-        StrokeLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
-                   MapY(state, state.y2));
+      if (state.vertexState == kPreviousVertex) {
+        StrokeLine(state.sketched, MapX(state, state.x1), MapY(state, state.y1),
+                   MapX(state, state.x2), MapY(state, state.y2));
       } else {
         state.firstVertexX = state.x2;
         state.firstVertexY = state.y2;
@@ -174,46 +177,46 @@ void ReadPolylineEntity(DxfReaderState& state) {
       }
       state.x1 = state.x2;
       state.y1 = state.y2;
-      state.vertexState = 1;
+      state.vertexState = kPreviousVertex;
     }
   } while (!LineIs(state.searchLine, "SEQEND"));
   // Without a vertex there is no first vertex to close to.
-  if (LineIs(state.keywordLine, "49") && state.haveFirstVertex)
-    StrokeLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.firstVertexX),
-               MapY(state, state.firstVertexY));
+  if (LineIs(state.keywordLine, kClosingHandle) && state.haveFirstVertex)
+    StrokeLine(state.sketched, MapX(state, state.x1), MapY(state, state.y1),
+               MapX(state, state.firstVertexX), MapY(state, state.firstVertexY));
 }
 
 void ReadLightPolylineEntity(DxfReaderState& state) {
   if (!ReadHandle(state)) return;
-  state.vertexState = 0;
+  state.vertexState = kNoVertex;
   state.haveFirstVertex = false;
-  while (!LineIs(state.searchLine, "  0") && state.vertexState != 2) {
-    if (!FindEitherLine(state, " 10", "  0")) return;
-    if (LineIs(state.searchLine, "  0")) {
-      state.vertexState = 2;
+  while (!LineIs(state.searchLine, group::kEntityStart) && state.vertexState != kVertexListEnded) {
+    if (!FindEitherLine(state, group::kX1, group::kEntityStart)) return;
+    if (LineIs(state.searchLine, group::kEntityStart)) {
+      state.vertexState = kVertexListEnded;
       break;
     }
     state.x2 = ReadNumber(state);
-    if (!FindEitherLine(state, " 20", "  0")) return;
-    if (LineIs(state.searchLine, " 20"))
+    if (!FindEitherLine(state, group::kY1, group::kEntityStart)) return;
+    if (LineIs(state.searchLine, group::kY1))
       state.y2 = ReadNumber(state);
     else
-      state.vertexState = 2;
-    if (state.vertexState == 1) {
+      state.vertexState = kVertexListEnded;
+    if (state.vertexState == kPreviousVertex) {
       DrawDxfLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
                   MapY(state, state.y2));
-    } else if (state.vertexState == 0) {
+    } else if (state.vertexState == kNoVertex) {
       state.firstVertexX = state.x2;
       state.firstVertexY = state.y2;
       state.haveFirstVertex = true;
     }
-    if (state.vertexState != 2) {
-      state.vertexState = 1;
+    if (state.vertexState != kVertexListEnded) {
+      state.vertexState = kPreviousVertex;
       state.x1 = state.x2;
       state.y1 = state.y2;
     }
   }
-  if (LineIs(state.keywordLine, "49") && state.haveFirstVertex)
+  if (LineIs(state.keywordLine, kClosingHandle) && state.haveFirstVertex)
     DrawDxfLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.firstVertexX),
                 MapY(state, state.firstVertexY));
 }
@@ -221,21 +224,21 @@ void ReadLightPolylineEntity(DxfReaderState& state) {
 void ReadSolidEntity(DxfReaderState& state) {
   double(&c)[4][2] = state.corners;
   if (!ReadFirstPoint(state, c[0][0], c[0][1])) return;
-  if (!SkipToLine(state, " 11")) return;
+  if (!SkipToLine(state, group::kX2)) return;
   c[1][0] = ReadNumber(state);
-  if (!ReadGroup(state, " 21", c[1][1])) return;
-  ReadElevation(state, " 31");
-  if (!SkipToLine(state, " 12")) return;
+  if (!ReadGroup(state, group::kY2, c[1][1])) return;
+  ReadElevation(state, group::kZ2);
+  if (!SkipToLine(state, group::kX3)) return;
   c[2][0] = ReadNumber(state);
-  if (!ReadGroup(state, " 22", c[2][1])) return;
-  ReadElevation(state, " 32");
+  if (!ReadGroup(state, group::kY3, c[2][1])) return;
+  ReadElevation(state, group::kZ3);
   state.cornerCount = 3;
-  if (!FindEitherLine(state, " 13", "  0")) return;
-  if (LineIs(state.searchLine, " 13")) {
+  if (!FindEitherLine(state, group::kX4, group::kEntityStart)) return;
+  if (LineIs(state.searchLine, group::kX4)) {
     state.cornerCount = 4;
     c[3][0] = ReadNumber(state);
-    if (!ReadGroup(state, " 23", c[3][1])) return;
-    ReadElevation(state, " 33");
+    if (!ReadGroup(state, group::kY4, c[3][1])) return;
+    ReadElevation(state, group::kZ4);
   }
   SetFillMode(kSolidFill, state.pointColour);
   // The third and fourth corners of a DXF solid are the other way round

@@ -4,7 +4,15 @@
 
 #include <cstdint>
 
+#include "dxf/dxf_group_codes.h"
 #include "dxf/dxf_reader.h"
+
+// Where a polyline reader is in its vertices: none read yet, a previous
+// vertex known (the next one draws a segment from it), or, for a light-weight
+// polyline, the end of the vertex list met.
+constexpr uint8_t kNoVertex = 0;
+constexpr uint8_t kPreviousVertex = 1;
+constexpr uint8_t kVertexListEnded = 2;
 
 // A line as the reader keeps it: its first kMaxDxfLineText bytes and its whole
 // length. Nothing the reader compares lines with is longer, and texts are
@@ -22,6 +30,8 @@ bool LineIs(const DxfLine& line, const char* text);
 constexpr int32_t kDxfReadBufferSize = 262144;
 
 struct DxfReaderState {
+  // The style of this drawing's lines and circles: sketched or exact.
+  bool sketched;
   // The file and the part of it around the read position.
   int file;  // descriptor, -1 when none is open
   int32_t bufferLength;
@@ -50,7 +60,7 @@ struct DxfReaderState {
   double textHeight, rotation;
   double corners[4][2];
   int cornerCount;
-  uint8_t vertexState;
+  uint8_t vertexState;  // kNoVertex, kPreviousVertex or kVertexListEnded
   bool haveFirstVertex;
   double firstVertexX, firstVertexY;
   uint8_t pointColour;

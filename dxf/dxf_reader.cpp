@@ -250,9 +250,9 @@ namespace {
 
 // The two extents of the header, each only until both have been read.
 void ReadExtent(DxfReaderState& state, double& x, double& y) {
-  if (!FindLine(state, " 10")) return;
+  if (!FindLine(state, group::kX1)) return;
   x = ReadNumber(state);
-  if (!FindLine(state, " 20")) return;
+  if (!FindLine(state, group::kY1)) return;
   y = ReadNumber(state);
   ++state.extentsRead;
 }
@@ -288,11 +288,12 @@ void RunDxfScan(DxfReaderState& state) {
   }
 }
 
-void DrawDxfFile(const char* fileName) {
+void DrawDxfFile(const char* fileName, bool sketched) {
   // The read buffer makes the record large: kept off the stack. dxf-view
   // draws one file at a time, on one thread.
   static DxfReaderState state;
   StartDxfState(state);
+  state.sketched = sketched;
   if (!OpenDxfFile(state, fileName)) return;
   const int maxX = GraphMaxX();
   const int maxY = GraphMaxY();

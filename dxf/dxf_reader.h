@@ -21,11 +21,12 @@
 
 #include <cstdint>
 
-// Draws the file into the graphics window. Returns after the "EOF" line or
-// the end of the file, after the first scan cycle at whose end a key is
-// waiting (the key stays queued), or at once when the file cannot be opened.
-// Throws DxfRunError; the file is closed by then.
-void DrawDxfFile(const char* fileName);
+// Draws the file into the graphics window, its lines, circles and polylines
+// sketched when `sketched` is true and exact otherwise. Returns after the
+// "EOF" line or the end of the file, after the first scan cycle at whose end
+// a key is waiting (the key stays queued), or at once when the file cannot be
+// opened. Throws DxfRunError; the file is closed by then.
+void DrawDxfFile(const char* fileName, bool sketched);
 
 // The run-time error that ends dxf-view: a code and the address of the code
 // that met it.

@@ -10,8 +10,6 @@
 #include "dxf/dxf_internal.h"
 #include "window/graph_window.h"
 
-bool sketchMode = false;
-
 namespace {
 
 std::mt19937 randomFractions(0);
@@ -97,8 +95,8 @@ void SketchCircle(double x, double y, double radius) {
   }
 }
 
-void StrokeLine(double x1, double y1, double x2, double y2) {
-  if (!sketchMode) {
+void StrokeLine(bool sketched, double x1, double y1, double x2, double y2) {
+  if (!sketched) {
     DrawDxfLine(x1, y1, x2, y2);
     return;
   }
@@ -111,11 +109,11 @@ void StrokeLine(double x1, double y1, double x2, double y2) {
   if (ClipToWindowRange(x1, y1, x2, y2)) SketchLine(x1, y1, x2, y2);
 }
 
-void StrokeCircle(double x, double y, double radius) {
+void StrokeCircle(bool sketched, double x, double y, double radius) {
   // A circle whose centre or radius does not fit 16 bits cannot be placed.
   if (!Fits16(RoundHalfEven(x)) || !Fits16(RoundHalfEven(y)) || !Fits16(RoundHalfEven(radius)))
     return;
-  if (!sketchMode) {
+  if (!sketched) {
     DrawCircle(static_cast<int16_t>(RoundHalfEven(x)), static_cast<int16_t>(RoundHalfEven(y)),
                static_cast<int16_t>(RoundHalfEven(radius)));
     return;

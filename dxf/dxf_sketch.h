@@ -6,12 +6,9 @@
 
 #include <cstdint>
 
-// The style of the next drawing: false exact, true sketched.
-extern bool sketchMode;
-
-// Draw in the style sketchMode names.
-void StrokeLine(double x1, double y1, double x2, double y2);
-void StrokeCircle(double x, double y, double radius);
+// A line or circle in either style: sketched when `sketched`, else exact.
+void StrokeLine(bool sketched, double x1, double y1, double x2, double y2);
+void StrokeCircle(bool sketched, double x, double y, double radius);
 
 void SketchLine(double x1, double y1, double x2, double y2);
 void SketchCircle(double x, double y, double radius);

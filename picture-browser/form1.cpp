@@ -6,8 +6,6 @@
 
 #include "picture-browser/picture_reader.h"
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 const char kCaption[] = "VIZUALIZATOR POZE";

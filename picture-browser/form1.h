@@ -33,5 +33,3 @@ class TForm1 : public QWidget {
   // tests replace it to read the message without a box that waits).
   std::function<void(const QString&)> showMessage;
 };
-
-extern TForm1* Form1;

@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ReportMissingReaders();
   TForm1 form;
-  Form1 = &form;
   form.show();
   return application.exec();
 }

@@ -12,17 +12,24 @@
 #include "window/graph_window.h"
 #include "window/key_codes.h"
 
+namespace {
+
+// The style of the next drawing: false exact, true sketched.
+bool sketchMode = false;
+uint8_t lastKey = 0;
+
+}  // namespace
+
 int main() {
   OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
   const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   SeedRandomFraction(static_cast<uint32_t>(ticks.count()));
   sketchMode = false;
-  uint8_t lastKey = 0;
   try {
     do {
       ClearGraphWindow();
-      DrawDxfFile("dxf.dxf");
+      DrawDxfFile("dxf.dxf", sketchMode);
       sketchMode = !sketchMode;
       lastKey = ReadKeyCode();
     } while (lastKey != key::kEsc);

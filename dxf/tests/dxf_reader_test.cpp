@@ -135,13 +135,12 @@ TEST(DxfLines, LongLinesKeepTheirLengthAndSplitBuffersJoin) {
 class DxfDrawing : public TracedWindowTest {
  protected:
   void SetUp() override {
-    sketchMode = false;
     SeedRandomFraction(7);
     OpenTracedWindow(3);
   }
   // The drawing calls made for the text (the queries and key checks left out).
   std::vector<std::string> Draw(const std::string& text) {
-    DrawDxfFile(WriteDxfFile(text).c_str());
+    DrawDxfFile(WriteDxfFile(text).c_str(), false);
     std::vector<std::string> calls;
     for (const std::string& line : TraceLines())
       if (line.rfind("GraphMax", 0) != 0 && line.rfind("KeyWaiting", 0) != 0 &&
@@ -374,7 +373,7 @@ TEST_F(DxfDrawing, BadNumberAndReadFailureEndTheDrawingWithTheirCodes) {
   // A folder opens but cannot be read.
   SetUp();
   try {
-    DrawDxfFile(std::filesystem::temp_directory_path().c_str());
+    DrawDxfFile(std::filesystem::temp_directory_path().c_str(), false);
     FAIL() << "no error";
   } catch (const DxfRunError& error) {
     EXPECT_EQ(error.code, kDxfReadFailed);
@@ -382,7 +381,7 @@ TEST_F(DxfDrawing, BadNumberAndReadFailureEndTheDrawingWithTheirCodes) {
 }
 
 TEST_F(DxfDrawing, MissingFileDrawsNothing) {
-  DrawDxfFile("/nonexistent/dxf.dxf");
+  DrawDxfFile("/nonexistent/dxf.dxf", false);
   EXPECT_EQ(TraceLines(), Calls{});
 }
 
@@ -393,7 +392,7 @@ TEST_F(DxfDrawing, WaitingKeyEndsThePassAfterItsCycle) {
   while (!KeyWaiting()) {
   }
   // The first cycle draws the line it starts with; the second line waits.
-  DrawDxfFile(WriteDxfFile(std::string(&LineEntity()[4]) + LineEntity() + "EOF\n").c_str());
+  DrawDxfFile(WriteDxfFile(std::string(&LineEntity()[4]) + LineEntity() + "EOF\n").c_str(), false);
   EXPECT_EQ(ReadKeyCode(), 65);
   EXPECT_EQ(TraceOf("DrawLine"), Calls{"DrawLine 10 579 100 549"});
 }
@@ -433,13 +432,12 @@ TEST_F(SketchStrokes, CurveCountsFollowLengthAndRadius) {
 }
 
 TEST_F(SketchStrokes, StrokesFollowTheModeAndStayWithin16Bits) {
-  StrokeLine(10.5, 20, 30, 40.5);
-  StrokeCircle(100, 100, 20);
+  StrokeLine(false, 10.5, 20, 30, 40.5);
+  StrokeCircle(false, 100, 100, 20);
   EXPECT_EQ(TraceLines(), (Calls{"DrawLine 10 20 30 40", "DrawCircle 100 100 20"}));
   SetUp();
-  sketchMode = true;
-  StrokeLine(-1e6, 300, 1e6, 300);
-  StrokeCircle(1e6, 0, 5);
+  StrokeLine(true, -1e6, 300, 1e6, 300);
+  StrokeCircle(true, 1e6, 0, 5);
   const Calls calls = TraceLines();
   // 65535 pixels of the line are left: 2621 curves.
   EXPECT_EQ(calls.size(), 2621u * 19);

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same sketch for the same input, so that a finding can be replayed.
   SeedRandomFraction(1);
   for (const bool sketched : {false, true}) {
-    sketchMode = sketched;
     ClearGraphWindow();
     try {
-      DrawDxfFile(path);
+      DrawDxfFile(path, sketched);
     } catch (const DxfRunError& error) {
       if (error.code != kDxfBadNumber && error.code != kDxfReadFailed) std::abort();
     }
