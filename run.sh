@@ -14,7 +14,9 @@ fi
 "$top/scripts/install-deps.sh"
 cd "$top"
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the program and what it links: the tests and the other programs wait
+# for the test command.
+cmake --build --preset release --target "$program"
 
 # The viewers open their fixed files ("faerie.md2", "sydney.md2", ...) in the current
 # folder; the file dialog starts in the current folder too (samples/ holds both models).
