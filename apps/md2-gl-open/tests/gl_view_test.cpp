@@ -416,7 +416,7 @@ class TriangleCountTest : public PassTest, public testing::WithParamInterface<in
 // holds a triangle and its frames.
 TEST_P(TriangleCountTest, WithoutTrianglesNothingIsReadOrEmitted) {
   Bytes bytes = ModelBytes(MovingTriangle(2));
-  SetInt32At(bytes, kTriangleCountAt, GetParam());
+  StoreInt32(bytes, kTriangleCountAt, GetParam());
   AnimationRecords animation = OpenAnimation(bytes);
   EmitAnimationPass(StartAnimation(2), kRecorder, animation);
   FrameRecords frames = OpenFrames(bytes);
@@ -441,7 +441,7 @@ TEST(PassTriangleCountTest, StopsAt32767) {
 
 TEST_F(PassTest, BothPassesStopAt32767TrianglesOfALargerCount) {
   Bytes bytes = ModelBytes(MovingTriangle(2));
-  SetInt32At(bytes, kTriangleCountAt, 40000);
+  StoreInt32(bytes, kTriangleCountAt, 40000);
   AnimationRecords animation = OpenAnimation(bytes);
   EmitAnimationPass(StartAnimation(2), kRecorder, animation);
   ASSERT_EQ(emitted.colors.size(), 32767u);
