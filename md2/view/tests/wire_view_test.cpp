@@ -1,4 +1,4 @@
-#include "apps/md2-wire/wire_view.h"
+#include "md2/view/wire_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-#include "apps/md2-gl-open/gl_view.h"
-
+// The two OpenGL model views: md2-gl-open's animation and md2-gl's frame at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "md2/tests/md2_test_file.h"
+#include "md2/view/animation_view.h"
+#include "md2/view/frame_view.h"
 #include "window/key_codes.h"
 
 namespace {
@@ -431,13 +432,6 @@ TEST_P(TriangleCountTest, WithoutTrianglesNothingIsReadOrEmitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, TriangleCountTest, testing::Values(0, -1, INT32_MIN));
-
-TEST(PassTriangleCountTest, StopsAt32767) {
-  const std::pair<int32_t, int16_t> cases[] = {{INT32_MIN, 0}, {-1, 0},           {0, 0},
-                                               {1, 1},         {32767, 32767},    {32768, 32767},
-                                               {40000, 32767}, {INT32_MAX, 32767}};
-  for (const auto& [count, passCount] : cases) EXPECT_EQ(PassTriangleCount(count), passCount);
-}
 
 TEST_F(PassTest, BothPassesStopAt32767TrianglesOfALargerCount) {
   Bytes bytes = ModelBytes(MovingTriangle(2));
