@@ -12,9 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "apps/md2-gl-open/gl_scene.h"
-#include "apps/md2-gl-open/gl_view.h"
 #include "md2/md2_reader.h"
+#include "md2/view/animation_view.h"
+#include "md2/view/gl_scene.h"
+#include "md2/view/view_state.h"
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "md2/md2_writer.h"
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -288,32 +290,14 @@ struct ModelDescription {
   void (*buildFrame)(double phase, Mesh& mesh);
 };
 
-void PutInt32(std::vector<uint8_t>& bytes, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(bits >> shift));
-}
-
-void PutInt16(std::vector<uint8_t>& bytes, int value) {
-  const auto bits = static_cast<uint16_t>(value);
-  bytes.push_back(static_cast<uint8_t>(bits));
-  bytes.push_back(static_cast<uint8_t>(bits >> 8));
-}
-
-void PutFloat(std::vector<uint8_t>& bytes, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutInt32(bytes, static_cast<int32_t>(bits));
-}
-
 double Axis(const Vec3& v, int j) {
   return j == 0 ? v.x : j == 1 ? v.y : v.z;
 }
 
-// A frame: its head, with the scale and translate that spread the frame's vertices over
-// the bytes 0-255 on each axis, then the vertices rounded to those bytes.
-void PutFrame(std::vector<uint8_t>& bytes, const Mesh& mesh, const std::string& name) {
-  std::array<float, 3> scale;
-  std::array<float, 3> translate;
+// A frame: the scale and translate that spread the frame's vertices over the bytes 0-255
+// on each axis, and the vertices rounded to those bytes.
+Md2FileFrame PackFrame(const Mesh& mesh, const std::string& name) {
+  Md2FileFrame frame = {{}, {}, name, {}};
   for (int j = 0; j < 3; ++j) {
     double low = Axis(mesh.vertices[0], j);
     double high = low;
@@ -321,22 +305,19 @@ void PutFrame(std::vector<uint8_t>& bytes, const Mesh& mesh, const std::string& 
       low = std::min(low, Axis(v, j));
       high = std::max(high, Axis(v, j));
     }
-    scale[j] = high > low ? static_cast<float>((high - low) / 255) : 1.0f;
-    translate[j] = static_cast<float>(low);
+    frame.scale[j] = high > low ? static_cast<float>((high - low) / 255) : 1.0f;
+    frame.translate[j] = static_cast<float>(low);
   }
-  for (float value : scale) PutFloat(bytes, value);
-  for (float value : translate) PutFloat(bytes, value);
-  char field[16] = {};  // padded with zeros, cut at 16 characters
-  std::memcpy(field, name.data(), std::min(name.size(), sizeof field));
-  bytes.insert(bytes.end(), field, field + sizeof field);
   for (const Vec3& v : mesh.vertices) {
+    std::array<uint8_t, 4> packed = {};  // the normal index stays 0
     for (int j = 0; j < 3; ++j) {
       // Decoding multiplies the float scale back, so the step is measured in it too.
-      const double step = std::nearbyint((Axis(v, j) - translate[j]) / scale[j]);
-      bytes.push_back(static_cast<uint8_t>(std::clamp(step, 0.0, 255.0)));
+      const double step = std::nearbyint((Axis(v, j) - frame.translate[j]) / frame.scale[j]);
+      packed[j] = static_cast<uint8_t>(std::clamp(step, 0.0, 255.0));
     }
-    bytes.push_back(0);  // normal index
+    frame.vertices.push_back(packed);
   }
+  return frame;
 }
 
 // The whole file: header, triangles, frames. Empty when the description breaks the
@@ -357,33 +338,17 @@ std::vector<uint8_t> MakeModel(const ModelDescription& description) {
     return {};
   }
 
-  const auto vertexCount = static_cast<int32_t>(first.vertices.size());
-  const auto triangleCount = static_cast<int32_t>(first.triangles.size());
-  const int32_t frameSize = 40 + 4 * vertexCount;
-  const int32_t headerSize = 68;
-  const int32_t triangleOffset = headerSize;
-  const int32_t frameOffset = triangleOffset + 12 * triangleCount;
-  const int32_t endOffset = frameOffset + description.frameCount * frameSize;
-
-  std::vector<uint8_t> bytes;
-  for (char c : {'I', 'D', 'P', '2'}) bytes.push_back(static_cast<uint8_t>(c));
-  // Version, skin width and height, frame size, then the counts of skins, vertices,
-  // texture coordinates, triangles, drawing commands and frames; then the offsets of
-  // skins, texture coordinates, triangles, frames, drawing commands and the end.
-  for (int32_t field :
-       {8, 0, 0, frameSize, 0, vertexCount, 0, triangleCount, 0, description.frameCount, headerSize,
-        headerSize, triangleOffset, frameOffset, endOffset, endOffset})
-    PutInt32(bytes, field);
-  for (const auto& triangle : first.triangles) {
-    for (int index : triangle) PutInt16(bytes, index);
-    for (int k = 0; k < 3; ++k) PutInt16(bytes, 0);  // texture coordinate indices
-  }
+  // No skins: their size is 0 x 0.
+  Md2FileModel model = {0, 0, {}, {}};
+  for (const auto& [a, b, c] : first.triangles)
+    model.triangles.push_back(
+        {static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c)});
   for (int f = 0; f < description.frameCount; ++f) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%02d", description.frameName, f + 1);
-    PutFrame(bytes, frames[f], name);
+    model.frames.push_back(PackFrame(frames[f], name));
   }
-  return bytes;
+  return LayOutModelFile(model);
 }
 
 // ---- The models ----

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "apps/md2-gl-open/gl_scene.h"
-#include "apps/md2-gl-open/gl_view.h"
 #include "common/console_text.h"
 #include "common/file_dialog.h"
 #include "md2/md2_reader.h"
+#include "md2/view/animation_view.h"
+#include "md2/view/gl_scene.h"
 #include "window/key_codes.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <random>
 
-#include "apps/md2-gl-open/gl_scene.h"
-#include "apps/md2-gl-open/gl_view.h"
 #include "md2/md2_reader.h"
+#include "md2/view/frame_view.h"
+#include "md2/view/gl_scene.h"
 #include "window/key_codes.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // md2-wire: shows the model "faerie.md2" of the current directory as a wire frame in
 // light red. Enter steps the frame, the arrow keys tilt and turn the model, Space zooms,
 // Esc ends the program. Nothing is drawn between keys; each key draws one pass.
-#include "apps/md2-wire/wire_view.h"
 #include "common/read_key.h"
 #include "md2/md2_reader.h"
+#include "md2/view/wire_view.h"
 #include "window/graph_window.h"
 
 int main() {

@@ -83,7 +83,7 @@ TEST_F(ModelReaderTest, VertexIndicesAreSigned16Bit) {
 
 TEST_F(ModelReaderTest, FrameSizeFieldIsIgnored) {
   Bytes bytes = ModelBytes(TwoFrameModel());
-  SetInt32At(bytes, kFrameSizeAt, 12345);
+  StoreInt32(bytes, kFrameSizeAt, 12345);
   const Md2Header header = OpenBytes(bytes);
   Md2FrameHeader frameHeader{};
   ReadFrameHeader(FramePosition(header, 1), frameHeader);
@@ -131,7 +131,7 @@ TEST_F(ModelReaderTest, OpeningAnotherModelReadsTheNewFile) {
   Md2Header first = OpenBytes(ModelBytes(TwoFrameModel()));
   CloseModelFile();
   Bytes other = ModelBytes(TwoFrameModel());
-  SetInt32At(other, kVertexCountAt, 77);
+  StoreInt32(other, kVertexCountAt, 77);
   OpenModelFile(WriteFile("other.md2", other).c_str());
   ReadModelHeader(first);
   EXPECT_EQ(first.vertexCount, 77);
@@ -151,7 +151,7 @@ TEST_F(ModelReaderTest, NameIsCutTo255Characters) {
 TEST_F(ModelReaderTest, RecordPastTheEndIsFilledAsFarAsTheFileGoes) {
   Bytes bytes = ModelBytes(TwoFrameModel());
   // Triangle 0 starts five bytes before the end of the file.
-  SetInt32At(bytes, kTriangleOffsetAt, static_cast<int32_t>(bytes.size()) - 5);
+  StoreInt32(bytes, kTriangleOffsetAt, static_cast<int32_t>(bytes.size()) - 5);
   const Md2Header header = OpenBytes(bytes);
   const Bytes tail(bytes.end() - 5, bytes.end());
 
@@ -206,7 +206,7 @@ TEST_P(BadPositionTest, ReadsWhatLiesThereOrNothing) {
   const BadPositionCase& c = GetParam();
   Bytes bytes = ModelBytes(TwoFrameModel());
   const int32_t realFrameOffset = 68 + 2 * 12;
-  if (c.frameOffset != realFrameOffset) SetInt32At(bytes, kFrameOffsetAt, c.frameOffset);
+  if (c.frameOffset != realFrameOffset) StoreInt32(bytes, kFrameOffsetAt, c.frameOffset);
   const Md2Header header = OpenBytes(bytes);
   Md2PackedVertex vertex{1, 2, 3, 4};
   ReadPackedVertex(FramePosition(header, c.frame), c.index, vertex);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "apps/md2-gl-open/gl_view.h"
-#include "apps/md2-wire/wire_view.h"
 #include "md2/md2_reader.h"
+#include "md2/view/animation_view.h"
+#include "md2/view/wire_view.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "window/graph_inspect.h"
 #include "window/graph_window.h"

@@ -13,7 +13,6 @@
 // file holds none (or has ended): dxf-view is expected to end with its
 // run-time error 106 on it. Every other file is expected to be shown, or
 // left out, without harm.
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +27,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "md2/md2_writer.h"
 
 namespace {
 
@@ -790,18 +791,11 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
 
 // --- MD2 -------------------------------------------------------------------------------
 
-// Byte offsets of the header fields the faults change.
-constexpr size_t kVertexCount = 24, kTriangleCount = 32, kFrameCount = 40, kTriangleOffset = 52,
-                 kFrameOffset = 56;
-
+// The header fields of the base are read here; the faults are written with the MD2
+// writer's stores and field offsets.
 int32_t LoadInt32(const Bytes& bytes, size_t at) {
   return static_cast<int32_t>(uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
                               uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24);
-}
-
-void StoreInt32(Bytes& bytes, size_t at, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 Bytes WithField(Bytes model, size_t at, int32_t value) {
@@ -816,28 +810,29 @@ std::string NumberName(int64_t value) {
 
 void WriteMd2Files(const fs::path& root, const Bytes& model) {
   KindFolder out(root, "md2", "md2");
-  if (model.size() < 68) Fail("the MD2 base is shorter than its header");
-  const int32_t vertexCount = LoadInt32(model, kVertexCount);
-  const int32_t triangleCount = LoadInt32(model, kTriangleCount);
-  const int32_t frameCount = LoadInt32(model, kFrameCount);
-  const int32_t triangleOffset = LoadInt32(model, kTriangleOffset);
-  const int32_t frameOffset = LoadInt32(model, kFrameOffset);
-  const size_t frameSize = 40 + 4 * static_cast<size_t>(vertexCount);
-  if (vertexCount <= 0 || triangleCount <= 0 || frameCount <= 0 || triangleOffset < 68 ||
-      frameOffset < 68 ||
-      static_cast<size_t>(triangleOffset) + 12 * static_cast<size_t>(triangleCount) >
+  if (model.size() < kHeaderSize) Fail("the MD2 base is shorter than its header");
+  const int32_t vertexCount = LoadInt32(model, kVertexCountAt);
+  const int32_t triangleCount = LoadInt32(model, kTriangleCountAt);
+  const int32_t frameCount = LoadInt32(model, kFrameCountAt);
+  const int32_t triangleOffset = LoadInt32(model, kTriangleOffsetAt);
+  const int32_t frameOffset = LoadInt32(model, kFrameOffsetAt);
+  const size_t frameSize = kFrameHeaderSize + kPackedVertexSize * static_cast<size_t>(vertexCount);
+  if (vertexCount <= 0 || triangleCount <= 0 || frameCount <= 0 || triangleOffset < kHeaderSize ||
+      frameOffset < kHeaderSize ||
+      static_cast<size_t>(triangleOffset) + kTriangleSize * static_cast<size_t>(triangleCount) >
           model.size() ||
       static_cast<size_t>(frameOffset) + frameSize * frameCount > model.size())
     Fail("the MD2 base's header does not describe its own triangles and frames");
 
   out.Write("empty", {});
   out.Write("one-byte", {'I'});
-  out.Write("header-only", Prefix(model, 68));
+  out.Write("header-only", Prefix(model, kHeaderSize));
   out.Write("header-cut-at-40-bytes", Prefix(model, 40));
   out.Write("truncated-in-triangles",
-            Prefix(model, static_cast<size_t>(triangleOffset) + 12 * 10 + 5));
+            Prefix(model, static_cast<size_t>(triangleOffset) + kTriangleSize * 10 + 5));
   out.Write("truncated-in-first-frame",
-            Prefix(model, static_cast<size_t>(frameOffset) + 40 + 4 * 7 + 2));
+            Prefix(model, static_cast<size_t>(frameOffset) + kFrameHeaderSize +
+                              kPackedVertexSize * 7 + 2));
   out.Write("truncated-in-frame-header", Prefix(model, static_cast<size_t>(frameOffset) + 13));
   out.Write("noise", Noise(4096, 9));
 
@@ -849,23 +844,24 @@ void WriteMd2Files(const fs::path& root, const Bytes& model) {
       {NumberName(kHighest), kHighest},
       {"end-of-file", static_cast<int32_t>(model.size())}};
   for (const auto& [field, at] : std::initializer_list<std::pair<const char*, size_t>>{
-           {"triangle-offset", kTriangleOffset}, {"frame-offset", kFrameOffset}})
+           {"triangle-offset", kTriangleOffsetAt}, {"frame-offset", kFrameOffsetAt}})
     for (const auto& [name, value] : offsets)
       out.Write(std::string(field) + "-" + name, WithField(model, at, value));
   for (const auto& [field, at] :
-       std::initializer_list<std::pair<const char*, size_t>>{{"triangle-count", kTriangleCount},
-                                                             {"frame-count", kFrameCount},
-                                                             {"vertex-count", kVertexCount}})
+       std::initializer_list<std::pair<const char*, size_t>>{{"triangle-count", kTriangleCountAt},
+                                                             {"frame-count", kFrameCountAt},
+                                                             {"vertex-count", kVertexCountAt}})
     for (int32_t value : {kHighest, -1, kLowest})
       out.Write(std::string(field) + "-" + NumberName(value), WithField(model, at, value));
   // Vertex counts whose frame size (40 + 4 * count) wraps at 32 bits: to 0,
   // to a negative size, to 40.
   for (int32_t value : {0x3FFFFFF6, 0x20000000, 0x40000000})
     out.Write("vertex-count-" + NumberName(value) + "-frame-size-wraps",
-              WithField(model, kVertexCount, value));
+              WithField(model, kVertexCountAt, value));
   // Every count and offset at its extreme at once.
   Bytes extreme = model;
-  for (size_t at : {kVertexCount, kTriangleCount, kFrameCount, kTriangleOffset, kFrameOffset})
+  for (size_t at :
+       {kVertexCountAt, kTriangleCountAt, kFrameCountAt, kTriangleOffsetAt, kFrameOffsetAt})
     StoreInt32(extreme, at, kHighest);
   out.Write("every-count-and-offset-2147483647", extreme);
 
@@ -878,9 +874,10 @@ void WriteMd2Files(const fs::path& root, const Bytes& model) {
     Bytes changed = model;
     for (int32_t t = 0; t < triangleCount; ++t)
       for (int k = 0; k < 3; ++k) {
-        const size_t at = static_cast<size_t>(triangleOffset) + 12 * static_cast<size_t>(t) + 2 * k;
-        changed[at] = static_cast<uint8_t>(index);
-        changed[at + 1] = static_cast<uint8_t>(index >> 8);
+        // A triangle starts with its three 16-bit vertex indices.
+        const size_t at =
+            static_cast<size_t>(triangleOffset) + kTriangleSize * static_cast<size_t>(t) + 2 * k;
+        StoreInt16(changed, at, static_cast<int16_t>(index));
       }
     out.Write("vertex-indices-" + name, changed);
   }
@@ -892,13 +889,13 @@ void WriteMd2Files(const fs::path& root, const Bytes& model) {
            {"minus-infinity", -std::numeric_limits<float>::infinity()},
            {"1e38", 1e38f},
            {"minus-1e38", -1e38f}})
-    for (const auto& [quantity, first] :
-         std::initializer_list<std::pair<const char*, size_t>>{{"scale", 0}, {"translate", 12}}) {
+    for (const auto& [quantity, first] : std::initializer_list<std::pair<const char*, size_t>>{
+             {"scale", kFrameScaleAt}, {"translate", kFrameTranslateAt}}) {
       Bytes changed = model;
       for (int32_t f = 0; f < frameCount; ++f)
         for (size_t axis = 0; axis < 3; ++axis)
-          StoreInt32(changed, static_cast<size_t>(frameOffset) + frameSize * f + first + 4 * axis,
-                     std::bit_cast<int32_t>(value));
+          StoreFloat(changed, static_cast<size_t>(frameOffset) + frameSize * f + first + 4 * axis,
+                     value);
       out.Write(std::string("frame-") + quantity + "-" + name, changed);
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/md2-gl-open/tests/gl_program_run.h"
+#include "tests/support/gl_program_run.h"
 
 namespace {
 

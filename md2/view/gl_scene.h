@@ -1,11 +1,11 @@
 // The OpenGL side of the two model viewers: the window in OpenGL mode with its
 // perspective, the display list a pass compiles the model into, and the steps that show
-// it. What goes into the list comes from gl_view through kGlSink.
+// it. What goes into the list comes from a view's pass through kGlSink.
 #pragma once
 
 #include <cstdint>
 
-#include "apps/md2-gl-open/gl_view.h"
+#include "md2/view/gl_view.h"
 
 // glColor3f and glVertex3f.
 extern const TriangleSink kGlSink;
@@ -15,7 +15,7 @@ extern const TriangleSink kGlSink;
 // viewport OpenGL gives the window.
 void OpenGlScene();
 
-// Starts compiling display list 1 as culled triangles; the pass's colours and corners
+// Starts compiling the model's display list as culled triangles; the pass's colours and corners
 // follow.
 void BeginModelList();
 void EndModelList();

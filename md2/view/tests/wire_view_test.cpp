@@ -1,4 +1,4 @@
-#include "apps/md2-wire/wire_view.h"
+#include "md2/view/wire_view.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +363,7 @@ class TriangleCountTest : public DrawWirePassTest, public testing::WithParamInte
 // holds a triangle and its frames.
 TEST_P(TriangleCountTest, WithoutTrianglesNothingIsReadOrDrawn) {
   Bytes bytes = ModelBytes(OneTriangle());
-  SetInt32At(bytes, kTriangleCountAt, GetParam());
+  StoreInt32(bytes, kTriangleCountAt, GetParam());
   WireRecords records = Open(bytes);
   DrawWirePass(kStartState, kCanvas, records);
   EXPECT_EQ(drawn.colours, 0);
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, TriangleCountTest, testing::Values(0, -1, INT32
 
 TEST_F(DrawWirePassTest, DrawsAtMost32767Triangles) {
   Bytes bytes = ModelBytes(OneTriangle());
-  SetInt32At(bytes, kTriangleCountAt, 40000);
+  StoreInt32(bytes, kTriangleCountAt, 40000);
   WireRecords records = Open(bytes);
   DrawWirePass(kStartState, kCanvas, records);
   EXPECT_EQ(drawn.colours, 32767);

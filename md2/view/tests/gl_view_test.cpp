@@ -1,5 +1,4 @@
-#include "apps/md2-gl-open/gl_view.h"
-
+// The two OpenGL model views: md2-gl-open's animation and md2-gl's frame at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "md2/tests/md2_test_file.h"
+#include "md2/view/animation_view.h"
+#include "md2/view/frame_view.h"
 #include "window/key_codes.h"
 
 namespace {
@@ -416,7 +417,7 @@ class TriangleCountTest : public PassTest, public testing::WithParamInterface<in
 // holds a triangle and its frames.
 TEST_P(TriangleCountTest, WithoutTrianglesNothingIsReadOrEmitted) {
   Bytes bytes = ModelBytes(MovingTriangle(2));
-  SetInt32At(bytes, kTriangleCountAt, GetParam());
+  StoreInt32(bytes, kTriangleCountAt, GetParam());
   AnimationRecords animation = OpenAnimation(bytes);
   EmitAnimationPass(StartAnimation(2), kRecorder, animation);
   FrameRecords frames = OpenFrames(bytes);
@@ -432,16 +433,9 @@ TEST_P(TriangleCountTest, WithoutTrianglesNothingIsReadOrEmitted) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, TriangleCountTest, testing::Values(0, -1, INT32_MIN));
 
-TEST(PassTriangleCountTest, StopsAt32767) {
-  const std::pair<int32_t, int16_t> cases[] = {{INT32_MIN, 0}, {-1, 0},           {0, 0},
-                                               {1, 1},         {32767, 32767},    {32768, 32767},
-                                               {40000, 32767}, {INT32_MAX, 32767}};
-  for (const auto& [count, passCount] : cases) EXPECT_EQ(PassTriangleCount(count), passCount);
-}
-
 TEST_F(PassTest, BothPassesStopAt32767TrianglesOfALargerCount) {
   Bytes bytes = ModelBytes(MovingTriangle(2));
-  SetInt32At(bytes, kTriangleCountAt, 40000);
+  StoreInt32(bytes, kTriangleCountAt, 40000);
   AnimationRecords animation = OpenAnimation(bytes);
   EmitAnimationPass(StartAnimation(2), kRecorder, animation);
   ASSERT_EQ(emitted.colors.size(), 32767u);

@@ -1,4 +1,4 @@
-#include "apps/md2-gl-open/gl_scene.h"
+#include "md2/view/gl_scene.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -8,7 +8,15 @@
 
 namespace {
 
+// The one display list: the model as the last pass compiled it.
 constexpr GLuint kModelList = 1;
+
+// A vertical field of view of 40 degrees. The aspect ratio is 1, not the window's 4:3,
+// so the picture is stretched across; the depth range reaches far past any model.
+constexpr GLdouble kFieldOfView = 40.0;
+constexpr GLdouble kAspectRatio = 1.0;
+constexpr GLdouble kNearPlane = 0.1;
+constexpr GLdouble kFarPlane = 10000.0;
 
 }  // namespace
 
@@ -18,7 +26,7 @@ void OpenGlScene() {
   OpenGraphWindow(kRgbDriver, kMode800x600, "MD2 VIEWER");
   SelectGLTarget(true);
   glMatrixMode(GL_PROJECTION);
-  gluPerspective(40.0, 1.0, 0.1, 10000.0);
+  gluPerspective(kFieldOfView, kAspectRatio, kNearPlane, kFarPlane);
   glMatrixMode(GL_MODELVIEW);
   glEnable(GL_DEPTH_TEST);
 }

@@ -1,8 +1,8 @@
-// The wire-frame model view without its window: the view state and what the keys do to
-// it, the projection of a model point, the decision how (and whether) an edge is drawn,
-// and one drawing pass over the model. The pass draws through the two window operations
-// it is given, so it runs with the real window in the program and with recorders in
-// tests.
+// The wire-frame model view of md2-wire, without its window: the view state and what
+// the keys do to it, the projection of a model point, the decision how (and whether) an
+// edge is drawn, and one drawing pass over the model. The pass draws through the two
+// window operations it is given, so it runs with the real window in the program and
+// with recorders in tests.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct WireState {
   int16_t zoom;  // pixels per model unit at depth 0, times 200
 };
 
-constexpr WireState kStartState = {0, 90, 0, 400};
+constexpr WireState kStartState = {.frame = 0, .tilt = 90, .turn = 0, .zoom = 400};
 
 // Projected position before rounding, y upwards. Both NaN for a point that cannot be
 // drawn.

@@ -1,21 +1,23 @@
-#include "apps/md2-wire/wire_view.h"
+#include "md2/view/wire_view.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "common/clip16.h"
 #include "common/rounding.h"
+#include "md2/view/view_state.h"
 #include "window/key_codes.h"
 
 namespace {
 
-// 16-bit addition as the state's arithmetic: the sum is formed in int and the conversion
-// back is modular.
-int16_t AddWrapped(int16_t value, int amount) {
-  return static_cast<int16_t>(value + amount);
-}
+// Space zooms in by kZoomStep; past kLargestZoom it starts again at kZoomAfterLargest.
+constexpr int kZoomStep = 10;
+constexpr int16_t kLargestZoom = 2000;
+constexpr int16_t kZoomAfterLargest = 300;
+
+// The distance of the centre of projection in model units: at depth 0 a unit is zoom /
+// 200 pixels.
+constexpr double kProjectionDistance = 200;
 
 constexpr double kNotDrawn = std::numeric_limits<double>::quiet_NaN();
 
@@ -29,24 +31,23 @@ void DrawEdge(const WireCanvas& canvas, const ScreenPoint& from, const ScreenPoi
 void ApplyKey(uint8_t keyCode, int32_t frameCount, WireState& state) {
   switch (keyCode) {
     case key::kEnter:
-      state.frame = AddWrapped(state.frame, 1);
-      if (state.frame >= frameCount) state.frame = 0;
+      state.frame = NextFrame(state.frame, frameCount);
       break;
     case key::kSpace:
-      state.zoom = AddWrapped(state.zoom, 10);
-      if (state.zoom > 2000) state.zoom = 300;
+      state.zoom = AddWrapped(state.zoom, kZoomStep);
+      if (state.zoom > kLargestZoom) state.zoom = kZoomAfterLargest;
       break;
     case key::kUp:
-      state.tilt = AddWrapped(state.tilt, 5);
+      state.tilt = AddWrapped(state.tilt, kKeyStep);
       break;
     case key::kDown:
-      state.tilt = AddWrapped(state.tilt, -5);
+      state.tilt = AddWrapped(state.tilt, -kKeyStep);
       break;
     case key::kLeft:
-      state.turn = AddWrapped(state.turn, -5);
+      state.turn = AddWrapped(state.turn, -kKeyStep);
       break;
     case key::kRight:
-      state.turn = AddWrapped(state.turn, 5);
+      state.turn = AddWrapped(state.turn, kKeyStep);
       break;
     default:
       break;
@@ -54,15 +55,15 @@ void ApplyKey(uint8_t keyCode, int32_t frameCount, WireState& state) {
 }
 
 ScreenPoint ProjectPoint(const ModelPoint& point, const WireState& state, int maxX, int maxY) {
-  const double t = state.tilt * std::numbers::pi / 180;
-  const double u = state.turn * std::numbers::pi / 180;
+  const double t = Radians(state.tilt);
+  const double u = Radians(state.turn);
   const double y1 = point.y * std::cos(t) - point.z * std::sin(t);
   const double z1 = point.y * std::sin(t) + point.z * std::cos(t);
   const double x2 = point.x * std::cos(u) - z1 * std::sin(u);
   const double z2 = point.x * std::sin(u) + z1 * std::cos(u);
-  // 200 is the distance of the centre of projection; nothing sensible lies at or behind
-  // it. The negated test also catches a NaN depth.
-  const double depth = 200 - z2;
+  // Nothing sensible lies at or behind the centre of projection. The negated test also
+  // catches a NaN depth.
+  const double depth = kProjectionDistance - z2;
   if (!(depth > 0)) return {kNotDrawn, kNotDrawn};
   const ScreenPoint projected = {maxX / 2.0 + state.zoom * x2 / depth,
                                  maxY / 2.0 - state.zoom * y1 / depth};
@@ -86,9 +87,7 @@ bool PlaceEdge(const ScreenPoint& from, const ScreenPoint& to, int maxY, WireEdg
 
 void DrawWirePass(const WireState& state, const WireCanvas& canvas, WireRecords& records) {
   const Md2Header& header = records.header;
-  // The triangle counter is 16-bit: a model of more than 32767 triangles shows its first
-  // 32767 rather than letting the counter wrap.
-  const auto triangleCount = static_cast<int16_t>(std::clamp(header.triangleCount, 0, 32767));
+  const int16_t triangleCount = PassTriangleCount(header.triangleCount);
   for (int16_t i = 0; i < triangleCount; ++i) {
     ReadTriangle(header, i, records.triangle);
     const int32_t framePosition = FramePosition(header, state.frame);
