@@ -48,6 +48,13 @@ struct HuffmanLookup {
 constexpr int32_t kJpegReadBufferSize = 16384;
 
 struct JpegDecoderState {
+  // What the call was asked for (DrawJpegFile's arguments): the page the
+  // program draws on, whose other page takes the comment, and the options the
+  // decoding reads.
+  int16_t currentPage;
+  bool keepCommentBytes;
+  bool plainPaths;
+
   // The file and a copy of the part of it around the read position.
   int file;              // descriptor, -1 when none is open
   int64_t bufferStart;   // file position of readBuffer[0]
@@ -84,7 +91,6 @@ struct JpegDecoderState {
   uint8_t mcuBlocksH[4];  // blocks of scan component k across one MCU
   uint8_t mcuBlocksV[4];  // and down
   uint16_t mcusSinceRestart;
-  bool plainPaths;  // decode with the plain procedures instead of the fast ones
   HuffmanLookup huffmanLookups[2][4];
   int32_t basisByCoefficient[64][64];  // BasisTable[a][b][n] as [n][8a + b]
   // The same as 16-bit numbers, by the zigzag position of n, each row in the
@@ -117,10 +123,6 @@ struct JpegDecoderState {
   // page keeps; see DrawsPlottedPixelsOnly.
   bool plottedPixelsOnly;
 };
-
-// The decoder's fast paths give the same pixels and window calls as the plain
-// procedures beside them; tests set this to decode with the plain ones.
-extern bool jpegPlainPaths;
 
 // --- State and file -------------------------------------------------------
 

@@ -11,8 +11,6 @@
 #include "jpeg/jpeg_internal.h"
 #include "window/graph_window.h"
 
-bool jpegPlainPaths = false;
-
 namespace {
 
 // Sampling factors outside 1-2 are taken as the nearest of the two, so that an
@@ -142,18 +140,18 @@ void ReadScanHeader(JpegDecoderState& state) {
 }
 
 void DrawJpegComment(JpegDecoderState& state, int32_t length) {
-  SetDrawPage(1 - currentPage);
+  SetDrawPage(1 - state.currentPage);
   ClearGraphWindow();
   const int32_t columns = std::max(GraphMaxX() / 8, 1);
   for (int32_t i = 0; i <= length - 3; ++i) {
     uint8_t c = ReadJpegByte(state);
     if (state.pastEnd) break;  // only the bytes the file holds are drawn
-    if (!jpegProgramChoices.keepCommentBytes && (c < 32 || c > 122)) c = ' ';
+    if (!state.keepCommentBytes && (c < 32 || c > 122)) c = ' ';
     const char text[2] = {static_cast<char>(c), 0};
     DrawText(static_cast<int16_t>(i % columns * 8), static_cast<int16_t>(i / columns * 12 + 20),
              text);
   }
-  SetDrawPage(currentPage);
+  SetDrawPage(state.currentPage);
 }
 
 namespace {
@@ -207,12 +205,14 @@ void RunMarkerLoop(JpegDecoderState& state) {
 
 // --- The whole procedure -----------------------------------------------------------
 
-void DrawJpegFile(const char* fileName) {
-  // About 350 KiB, most of it the placement tables: kept off the stack. The
-  // programs draw one picture at a time, on one thread.
+void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptions& options) {
+  // About 545 KiB, most of it the placement tables: kept off the stack and
+  // made once. The programs draw one picture at a time, on one thread.
   static JpegDecoderState state;
   StartJpegState(state);
-  state.plainPaths = jpegPlainPaths;
+  state.currentPage = currentPage;
+  state.keepCommentBytes = options.keepCommentBytes;
+  state.plainPaths = options.plainPaths;
   BuildBasisTable(state);
   BuildZigzagPosition(state);
   if (OpenJpegFile(state, fileName)) {
@@ -223,5 +223,5 @@ void DrawJpegFile(const char* fileName) {
     if (!AtJpegFileEnd(state) && state.componentCount > 0) DecodeScan(state);
     CloseJpegFile(state);
   }
-  if (jpegProgramChoices.pictureWaitLoop) jpegProgramChoices.pictureWaitLoop();
+  if (options.pictureWaitLoop) options.pictureWaitLoop();
 }

@@ -211,12 +211,12 @@ class JpegPictures : public JpegWindowTest {
   // expects the same window calls, line for line.
   void ExpectSameWindowCalls(const std::string& path, const std::string& what) {
     SetUp();
-    jpegPlainPaths = true;
-    DrawJpegFile(path.c_str());
+    JpegDrawOptions plainOptions;
+    plainOptions.plainPaths = true;
+    DrawJpegFile(path.c_str(), kPicturePage, plainOptions);
     const std::vector<std::string> plain = TraceLines();
     SetUp();
-    jpegPlainPaths = false;
-    DrawJpegFile(path.c_str());
+    DrawJpegFile(path.c_str(), kPicturePage, {});
     EXPECT_EQ(TraceLines(), plain) << what;
   }
 };
@@ -252,7 +252,8 @@ TEST_F(JpegPictures, McuShapesTakeChromaFromTheirBlock) {
     SetUp();
     const int width = 40, height = 24;  // partial MCUs at the right and bottom
     DrawJpegFile(
-        WriteTestFile(DcPictureFile({width, height, c.components, 0, true, Level})).c_str());
+        WriteTestFile(DcPictureFile({width, height, c.components, 0, true, Level})).c_str(),
+        kPicturePage, {});
     const int h = c.components[0].h, v = c.components[0].v;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
@@ -269,7 +270,7 @@ TEST_F(JpegPictures, McuShapesTakeChromaFromTheirBlock) {
 
 TEST_F(JpegPictures, PartialMcuDrawsOnlyThePictureColumns) {
   // 20 pixels wide with 16-pixel MCUs: the second MCU draws columns 16-19.
-  DrawJpegFile(JPEG_FIXTURES "/colour-420-20-wide.jpg");
+  DrawJpegFile(JPEG_FIXTURES "/colour-420-20-wide.jpg", kPicturePage, {});
   std::vector<int> perColumn(30, 0);
   std::vector<std::string> plots = TraceOf("PlotPixel");
   for (const std::string& line : plots) {
@@ -286,7 +287,7 @@ TEST_F(JpegPictures, PartialMcuDrawsOnlyThePictureColumns) {
 }
 
 TEST_F(JpegPictures, EveryPixelGoesThroughMakeRgbColorThenPlotPixel) {
-  DrawJpegFile(JPEG_FIXTURES "/colour-422.jpg");
+  DrawJpegFile(JPEG_FIXTURES "/colour-422.jpg", kPicturePage, {});
   const std::vector<std::string> trace = TraceLines();
   int plots = 0;
   for (size_t i = 0; i < trace.size(); ++i)
@@ -316,7 +317,8 @@ TEST_F(JpegPictures, RestartIntervalsAreCountedInMcus) {
     const int width = 64, height = 48;
     DrawJpegFile(
         WriteTestFile(DcPictureFile({width, height, c.components, c.interval, true, Level}))
-            .c_str());
+            .c_str(),
+        kPicturePage, {});
     const int h = c.components[0].h, v = c.components[0].v;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
@@ -330,7 +332,7 @@ TEST_F(JpegPictures, RestartIntervalsAreCountedInMcus) {
 
 // Draws a fixture and returns the picture's pixels.
 std::vector<uint32_t> DrawnPixels(const std::string& path, int width, int height) {
-  DrawJpegFile(path.c_str());
+  DrawJpegFile(path.c_str(), kPicturePage, {});
   std::vector<uint32_t> pixels;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.push_back(PicturePixel(width, height, x, y));
@@ -349,7 +351,8 @@ TEST_F(JpegPictures, OneComponentScanUsesOneBlockMcusWhateverItsFactors) {
   // A greyscale picture whose component says 2x2: blocks come one by one in
   // rows of 8x8 pixels.
   const int width = 40, height = 24;
-  DrawJpegFile(WriteTestFile(DcPictureFile({width, height, {{2, 2, 0}}, 0, false, Level})).c_str());
+  DrawJpegFile(WriteTestFile(DcPictureFile({width, height, {{2, 2, 0}}, 0, false, Level})).c_str(),
+               kPicturePage, {});
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int level = Level(1, x / 8, y / 8);
@@ -376,7 +379,7 @@ TEST_F(JpegPictures, TruncatedDataEndsThePictureAfterTheMcuUnderWay) {
   const size_t headers = full.size() - DcPictureData(picture).size() - 2;
   const size_t cut = headers + DcPictureData(first5).size() + 1;
   full.resize(cut);
-  DrawJpegFile(WriteTestFile(full).c_str());
+  DrawJpegFile(WriteTestFile(full).c_str(), kPicturePage, {});
   for (int x = 0; x < 40; ++x)
     ASSERT_EQ(PicturePixel(width, height, x, 0),
               ExpectedColour(Level(1, x / 8, 0), Level(2, x / 8, 0), Level(3, x / 8, 0)))
@@ -391,7 +394,7 @@ TEST_F(JpegPictures, HugeHeaderOnATinyFileEndsWithTheData) {
                           Segment(0xC4, Cat({HuffmanTable(0x00, kDcCounts, DcSymbols()),
                                              HuffmanTable(0x10, kEndOfBlockCounts, {0x00})})),
                           ScanHeader({{0, 0}, {0, 0}, {0, 0}}), Bytes(12, 0x12)});
-  DrawJpegFile(WriteTestFile(file).c_str());
+  DrawJpegFile(WriteTestFile(file).c_str(), kPicturePage, {});
   // 96 bits of data make at most 96 / 3 blocks: a few 16x16 MCUs.
   EXPECT_LE(TraceOf("PlotPixel").size(), 6u * 256);
 }
@@ -399,7 +402,8 @@ TEST_F(JpegPictures, HugeHeaderOnATinyFileEndsWithTheData) {
 TEST_F(JpegPictures, ScanWithoutComponentsDrawsNothing) {
   DrawJpegFile(WriteTestFile(Cat({StartOfImage(), FrameHeader(640, 480, {{1, 1, 0}}),
                                   Segment(0xDA, {0, 0, 63, 0}), Bytes(100, 0)}))
-                   .c_str());
+                   .c_str(),
+               kPicturePage, {});
   EXPECT_TRUE(TraceOf("PlotPixel").empty());
 }
 
@@ -411,14 +415,14 @@ TEST_F(JpegPictures, FourFrameComponentsWithoutAScanHeaderDecodeThree) {
                           Segment(0xC4, Cat({HuffmanTable(0x00, kDcCounts, DcSymbols()),
                                              HuffmanTable(0x10, kEndOfBlockCounts, {0x00})})),
                           EndOfImage(), Bytes(64, 0x12)});
-  DrawJpegFile(WriteTestFile(file).c_str());
+  DrawJpegFile(WriteTestFile(file).c_str(), kPicturePage, {});
   EXPECT_EQ(TraceOf("PlotPixel").size(), 64u);
 }
 
 TEST_F(JpegPictures, ProgressiveFileIsDrawnAsIfBaseline) {
   // Its first scan holds only DC values, read as a baseline scan: a wrong
   // picture, no message, and every pixel still plotted.
-  DrawJpegFile(JPEG_FIXTURES "/progressive.jpg");
+  DrawJpegFile(JPEG_FIXTURES "/progressive.jpg", kPicturePage, {});
   EXPECT_EQ(TraceOf("PlotPixel").size(), 48u * 32);
 }
 

@@ -312,7 +312,7 @@ TEST_F(JpegMarkerLoop, PlacesPixelsInExtendedPrecision) {
 
 TEST_F(JpegMarkerLoop, PictureLandsCentredInTheWindow) {
   DcPicture picture{100, 50, {{1, 1, 0}}, 0, true, [](int, int, int) { return 200; }};
-  DrawJpegFile(WriteTestFile(DcPictureFile(picture)).c_str());
+  DrawJpegFile(WriteTestFile(DcPictureFile(picture)).c_str(), kPicturePage, {});
   int minX = 9999, minY = 9999, maxX = -1, maxY = -1, count = 0;
   for (const std::string& line : TraceOf("PlotPixel")) {
     int x, y;
@@ -337,7 +337,7 @@ Bytes CommentFile(const Bytes& comment) {
 TEST_F(JpegMarkerLoop, CommentFillsLinesOf99CharactersOnTheOtherPage) {
   Bytes comment;
   for (int i = 0; i < 150; ++i) comment.push_back(static_cast<uint8_t>('A' + i % 26));
-  DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str());
+  DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str(), kPicturePage, {});
   std::vector<std::string> trace;
   for (const std::string& line : TraceLines())
     if (line.rfind("KeyWaiting", 0) != 0) trace.push_back(line);
@@ -356,8 +356,8 @@ TEST_F(JpegMarkerLoop, CommentFillsLinesOf99CharactersOnTheOtherPage) {
 }
 
 TEST_F(JpegMarkerLoop, CommentGoesToPageZeroWhenPageOneIsCurrent) {
-  currentPage = 1;
-  DrawJpegFile(WriteTestFile(CommentFile({'M', 'M', 'M', 'M'})).c_str());
+  const int16_t currentPage = 1;
+  DrawJpegFile(WriteTestFile(CommentFile({'M', 'M', 'M', 'M'})).c_str(), currentPage, {});
   bool drawnOnPageZero = false;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) drawnOnPageZero |= GraphPagePixel(0, x, y) != 0;
@@ -373,8 +373,9 @@ TEST_F(JpegMarkerLoop, CommentFilterReplacesBytesOutside32To122) {
   } cases[] = {{true, {10, 200, 31, 32, 122, 123, 'a'}}, {false, {32, 32, 32, 32, 122, 32, 'a'}}};
   for (const auto& c : cases) {
     SetUp();
-    jpegProgramChoices.keepCommentBytes = c.keep;
-    DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str());
+    JpegDrawOptions options;
+    options.keepCommentBytes = c.keep;
+    DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str(), kPicturePage, options);
     // The trace holds the text's bytes as they are, a line feed included.
     std::string expected;
     for (size_t i = 0; i < c.drawn.size(); ++i)
@@ -386,11 +387,12 @@ TEST_F(JpegMarkerLoop, CommentFilterReplacesBytesOutside32To122) {
 TEST_F(JpegMarkerLoop, EveryCommentClearsTheCommentPageAndAFileWithoutOneLeavesIt) {
   DrawJpegFile(WriteTestFile(Cat({StartOfImage(), Segment(0xFE, {'X', 'X'}), Segment(0xFE, {'Y'}),
                                   EndOfImage()}))
-                   .c_str());
+                   .c_str(),
+               kPicturePage, {});
   EXPECT_EQ(TraceOf("ClearGraphWindow").size(), 2u);
   SetUp();
-  DrawJpegFile(WriteTestFile(CommentFile({'W', 'W', 'W'})).c_str());
-  DrawJpegFile(WriteTestFile(Cat({StartOfImage(), EndOfImage()})).c_str());
+  DrawJpegFile(WriteTestFile(CommentFile({'W', 'W', 'W'})).c_str(), kPicturePage, {});
+  DrawJpegFile(WriteTestFile(Cat({StartOfImage(), EndOfImage()})).c_str(), kPicturePage, {});
   bool stillThere = false;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 30; ++x) stillThere |= GraphPagePixel(1, x, y) != 0;
@@ -399,7 +401,8 @@ TEST_F(JpegMarkerLoop, EveryCommentClearsTheCommentPageAndAFileWithoutOneLeavesI
 
 TEST_F(JpegMarkerLoop, CommentCutOffByTheEndOfTheFileDrawsOnlyItsBytes) {
   DrawJpegFile(
-      WriteTestFile(Cat({StartOfImage(), {0xFF, 0xFE, 0x03, 0xE8, 'a', 'b', 'c'}})).c_str());
+      WriteTestFile(Cat({StartOfImage(), {0xFF, 0xFE, 0x03, 0xE8, 'a', 'b', 'c'}})).c_str(),
+      kPicturePage, {});
   EXPECT_EQ(TraceOf("DrawText").size(), 3u);
 }
 
@@ -407,13 +410,14 @@ TEST_F(JpegMarkerLoop, CommentCutOffByTheEndOfTheFileDrawsOnlyItsBytes) {
 
 TEST_F(JpegMarkerLoop, FilesThatCannotBeReadDrawNothingAndStillWait) {
   static int waits;
-  jpegProgramChoices.pictureWaitLoop = [] { ++waits; };
+  JpegDrawOptions options;
+  options.pictureWaitLoop = [] { ++waits; };
   const std::string folder = std::filesystem::path(WriteTestFile({})).parent_path().string();
   const std::string empty = WriteTestFile({});
   const char* names[] = {"", nullptr, "no-such-folder/no-such-file.jpg", folder.c_str(),
                          empty.c_str()};
   waits = 0;
-  for (const char* name : names) DrawJpegFile(name);
+  for (const char* name : names) DrawJpegFile(name, kPicturePage, options);
   EXPECT_EQ(waits, 5);
   for (const std::string& line : TraceLines()) {
     EXPECT_EQ(line.find("PlotPixel"), std::string::npos) << line;
@@ -426,7 +430,7 @@ TEST_F(JpegMarkerLoop, OnlyTheFirst255CharactersOfTheNameCount) {
   ASSERT_LT(path.size(), 255u);
   // Repeated slashes name the same file.
   const std::string padded = std::string(255 - path.size(), '/') + path;
-  DrawJpegFile((padded + ".not-part-of-the-name").c_str());
+  DrawJpegFile((padded + ".not-part-of-the-name").c_str(), kPicturePage, {});
   EXPECT_EQ(TraceOf("DrawText").size(), 1u);
 }
 
@@ -434,7 +438,8 @@ TEST_F(JpegMarkerLoop, HeadersWithoutDataDrawNothing) {
   // A frame and a scan header, and then the file ends: there is no MCU to draw.
   DrawJpegFile(
       WriteTestFile(Cat({StartOfImage(), FrameHeader(16, 16, {{1, 1, 0}}), ScanHeader({{0, 0}})}))
-          .c_str());
+          .c_str(),
+      kPicturePage, {});
   EXPECT_TRUE(TraceOf("PlotPixel").empty());
 }
 

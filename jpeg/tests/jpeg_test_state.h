@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "jpeg/jpeg_internal.h"
 #include "jpeg/tests/jpeg_test_file.h"
+
+// The page the tests draw their pictures on, DrawJpegFile's currentPage;
+// comments go to page 1.
+constexpr int16_t kPicturePage = 0;
 
 // A decoder state with its tables built, reading these bytes from a file.
 struct OpenState {

@@ -1,4 +1,4 @@
-// The traced window fixture with the decoder's program values reset.
+// The traced window fixture of the decoder's tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 class JpegWindowTest : public TracedWindowTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 };
 
 inline uint32_t Rgb(int red, int green, int blue) {
