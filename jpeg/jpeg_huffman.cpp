@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "jpeg/jpeg_internal.h"
+#include "jpeg/jpeg_markers.h"
 
 // --- Table builder -------------------------------------------------------------------
 
@@ -47,13 +48,12 @@ namespace {
 // effect; the byte after a marker is data, whatever it is.
 void FetchScanByte(JpegDecoderState& state) {
   state.currentByte = ReadJpegByte(state);
-  if (state.currentByte != 0xFF) return;
+  if (state.currentByte != kMarkerPrefix) return;
   uint8_t m;
   do m = ReadJpegByte(state);
-  while (m == 0xFF);
-  if (m >= 0xD0 && m <= 0xD7)
-    state.dcPredictor[1] = state.dcPredictor[2] = state.dcPredictor[3] = 0;
-  state.currentByte = m != 0 ? ReadJpegByte(state) : 0xFF;
+  while (m == kMarkerPrefix);
+  if (IsRestartMarker(m)) state.dcPredictor[1] = state.dcPredictor[2] = state.dcPredictor[3] = 0;
+  state.currentByte = m != kStuffedZero ? ReadJpegByte(state) : kMarkerPrefix;
 }
 
 }  // namespace
@@ -106,8 +106,8 @@ __attribute__((noinline)) int PeekScanBitsSlowly(const JpegDecoderState& state, 
   int32_t i = state.bufferIndex;
   while (count <= 56 && i < state.bufferLength) {
     const uint8_t byte = buffer[i];
-    if (byte == 0xFF) {
-      if (i + 1 >= state.bufferLength || buffer[i + 1] != 0) break;
+    if (byte == kMarkerPrefix) {
+      if (i + 1 >= state.bufferLength || buffer[i + 1] != kStuffedZero) break;
       i += 2;
     } else {
       i += 1;
@@ -176,7 +176,7 @@ void SkipScanBits(JpegDecoderState& state, int n) {
   uint8_t byte = state.currentByte;
   for (int bytes = (n + 7) / 8; bytes > 0; --bytes) {
     byte = buffer[i];
-    i += byte == 0xFF ? 2 : 1;
+    i += byte == kMarkerPrefix ? 2 : 1;
   }
   state.segmentBytesRead = static_cast<uint16_t>(state.segmentBytesRead + (i - state.bufferIndex));
   state.bufferIndex = i;

@@ -9,6 +9,7 @@
 #include "common/open_file.h"
 #include "jpeg/jpeg_decoder.h"
 #include "jpeg/jpeg_internal.h"
+#include "jpeg/jpeg_markers.h"
 #include "window/graph_window.h"
 
 namespace {
@@ -156,26 +157,22 @@ void DrawJpegComment(JpegDecoderState& state, int32_t length) {
 
 namespace {
 
-bool IsFrameHeader(uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 void HandleSegment(JpegDecoderState& state, uint8_t marker, int32_t length) {
   if (IsFrameHeader(marker)) {
     ReadFrameHeader(state);
     ComputeFitToWindow(state);
-  } else if (marker == 0xC4) {
+  } else if (marker == kDht) {
     // At least one table, even in a segment without payload.
     do BuildHuffmanTable(state);
     while (state.segmentBytesRead < length - 2 && !state.pastEnd);
-  } else if (marker == 0xDB) {
+  } else if (marker == kDqt) {
     do ReadQuantTable(state);
     while (state.segmentBytesRead < length - 2 && !state.pastEnd);
-  } else if (marker == 0xDA) {
+  } else if (marker == kSos) {
     ReadScanHeader(state);
-  } else if (marker == 0xDD) {
+  } else if (marker == kDri) {
     state.restartInterval = ReadJpegWord(state);
-  } else if (marker == 0xFE) {
+  } else if (marker == kCom) {
     DrawJpegComment(state, length);
   }
   // Every other segment is passed over by its length.
@@ -188,7 +185,9 @@ void RunMarkerLoop(JpegDecoderState& state) {
     // Only the second byte of the pair counts, so 0x00 0xD8 starts an image too.
     const uint8_t marker = ReadJpegWord(state) & 0xFF;
     const int64_t segmentStart = JpegFilePosition(state);
-    if (marker != 0xD8 && marker != 0xD9) {
+    // Every other marker is taken to carry a length, also those that carry
+    // none in the format (TEM and the restart markers).
+    if (marker != kSoi && marker != kEoi) {
       // A length below 2 would point back into the length field; taking it as
       // 2 keeps the loop moving through the file.
       const int32_t length = std::max<int32_t>(ReadJpegWord(state), 2);
@@ -197,7 +196,7 @@ void RunMarkerLoop(JpegDecoderState& state) {
       HandleSegment(state, marker, length);
       SeekJpegFile(state, segmentStart + length);
     }
-    if (marker == 0xD9 || marker == 0xDA) return;
+    if (marker == kEoi || marker == kSos) return;
     if (AtJpegFileEnd(state)) return;
     if (KeyWaiting()) return;
   }
