@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
-#include "jpeg/jpeg_internal.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_test_state.h"
 #include "window/graph_inspect.h"

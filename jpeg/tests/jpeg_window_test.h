@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
-#include "jpeg/jpeg_internal.h"
 #include "jpeg/tests/jpeg_test_state.h"
 #include "tests/support/traced_window.h"
 #include "window/graph_inspect.h"
