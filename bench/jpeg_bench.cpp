@@ -60,7 +60,10 @@ int main(int argc, char** argv) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
   unsetenv("GRAPHWINDOW_TRACE");
   OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
-  jpegProgramChoices.keepCommentBytes = false;
+  // As jpeg-open draws: comment bytes filtered, no wait loop.
+  JpegDrawOptions options;
+  options.keepCommentBytes = false;
+  const int16_t currentPage = 0;
 
   std::printf("%-28s %11s %8s %14s %14s %7s\n", "file", "size", "MP", "ours MP/s", "libjpeg MP/s",
               "ratio");
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
       DecodeWithLibjpeg(argv[i], pixels, &width, &height);
       peer = std::min(peer, Seconds(start));
       start = std::chrono::steady_clock::now();
-      DrawJpegFile(argv[i]);
+      DrawJpegFile(argv[i], currentPage, options);
       ours = std::min(ours, Seconds(start));
     }
     const double megapixels = static_cast<double>(width) * height / 1e6;

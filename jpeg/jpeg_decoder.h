@@ -18,23 +18,22 @@
 
 #include <cstdint>
 
-// The page the program draws on and shows (0 or 1); the comment of a file is
-// drawn on page 1 - currentPage. Owned by the program, read by the decoder.
-extern int16_t currentPage;
-
-// The two ways the JPEG programs differ inside DrawJpegFile, set by the
-// program once at start.
-struct JpegProgramChoices {
+// The ways the JPEG programs differ inside DrawJpegFile, and the switch tests
+// use to check the fast paths against the plain ones.
+struct JpegDrawOptions {
   // true: comment bytes are drawn unchanged; false: a byte below 32 or above
   // 122 is drawn as a space.
   bool keepCommentBytes = true;
   // Called after the file is closed, as the last step of DrawJpegFile; null
   // when the program waits in its own main loop.
   void (*pictureWaitLoop)() = nullptr;
+  // Decode with the plain procedures instead of the fast ones, which give the
+  // same pixels and window calls.
+  bool plainPaths = false;
 };
-extern JpegProgramChoices jpegProgramChoices;
 
 // Draws the picture of the named file (only its first 255 characters are
-// used) fitted and centred on the drawing page, and its comment on the
-// comment page. Reports nothing.
-void DrawJpegFile(const char* fileName);
+// used) fitted and centred on the drawing page, currentPage, and its comment
+// on the comment page, 1 - currentPage; the drawing page is currentPage again
+// at the end. Reports nothing.
+void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptions& options);

@@ -1,83 +1,56 @@
-// Huffman tables, the bit reader over the entropy-coded data, and the
-// decoding of one block.
-//
-// Two ways to the same bits: the plain procedures read one bit at a time and
-// find a symbol by scanning its table, as the format is usually described; the
-// fast ones look ahead at the bytes already in the read buffer and find a
-// symbol, and mostly its value too, with one table lookup. Looking ahead never
-// goes past a marker or the end of the buffer, so the bytes in view are data
-// and stuffed 0xFF 0x00 pairs only, and taking them is stepping over them;
-// everything else goes through the plain reader's byte fetch. Both readers
-// see restart markers, the end of the file and every byte at the same moment.
+// Huffman tables, symbol and value decoding, and the decoding of one block,
+// plain and fast.
+#include "jpeg/jpeg_huffman.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
-#include "jpeg/jpeg_internal.h"
+#include "jpeg/jpeg_stream.h"
 
-// --- Table builder -------------------------------------------------------------------
+// --- Table builder ------------------------------------------------------------------
 
 void BuildHuffmanTable(JpegDecoderState& state) {
-  const uint8_t t = ReadJpegByte(state);
+  JpegStream& stream = state.stream;
+  JpegTables& tables = state.tables;
+  const uint8_t t = ReadJpegByte(stream);
   const int tableClass = t >> 4;
   const int table = t & 15;
   // A class above 1 or a table number above 3 has no table: its codes are
   // read and dropped.
   const bool kept = tableClass <= 1 && table <= 3;
-  for (int length = 1; length <= 16; ++length) state.huffmanCounts[length] = ReadJpegByte(state);
+  for (int length = 1; length <= 16; ++length) tables.huffmanCounts[length] = ReadJpegByte(stream);
   uint16_t code = 0;
   for (int length = 1; length <= 16; ++length) {
-    for (int i = 0; i < state.huffmanCounts[length]; ++i) {
-      const uint8_t s = ReadJpegByte(state);
-      if (kept) state.huffmanTables[tableClass][table][s] = {static_cast<uint8_t>(length), code};
+    for (int i = 0; i < tables.huffmanCounts[length]; ++i) {
+      const uint8_t s = ReadJpegByte(stream);
+      if (kept) tables.huffmanTables[tableClass][table][s] = {static_cast<uint8_t>(length), code};
       ++code;
     }
     code = static_cast<uint16_t>(code << 1);
   }
 }
 
-// --- Bit reader -----------------------------------------------------------------------
+// --- Symbols and values -------------------------------------------------------------
 
 namespace {
 
-// Takes the next data byte into currentByte: a 0xFF 0x00 pair is one 0xFF,
-// fill bytes are skipped, and of any other marker only a restart has an
-// effect; the byte after a marker is data, whatever it is.
-void FetchScanByte(JpegDecoderState& state) {
-  state.currentByte = ReadJpegByte(state);
-  if (state.currentByte != 0xFF) return;
-  uint8_t m;
-  do m = ReadJpegByte(state);
-  while (m == 0xFF);
-  if (m >= 0xD0 && m <= 0xD7)
-    state.dcPredictor[1] = state.dcPredictor[2] = state.dcPredictor[3] = 0;
-  state.currentByte = m != 0 ? ReadJpegByte(state) : 0xFF;
-}
-
-}  // namespace
-
-uint8_t ReadScanBit(JpegDecoderState& state) {
-  if (state.bitPosition == 0) FetchScanByte(state);
-  const uint8_t bit = (state.currentByte >> (7 - state.bitPosition)) & 1;
-  state.bitPosition = (state.bitPosition + 1) & 7;
-  return bit;
-}
-
-void DropRemainingBits(JpegDecoderState& state) {
-  state.bitPosition = 0;
-}
-
-int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = 2 * v + ReadScanBit(state);
+int32_t Extend(uint32_t v, int n) {
   if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
   return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
 }
 
+}  // namespace
+
+int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = 2 * v + ReadScanBit(state);
+  return Extend(v, n);
+}
+
 uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_t table) {
-  const HuffmanEntry* entries = state.huffmanTables[tableClass & 1][table & 3];
+  const HuffmanEntry* entries = state.tables.huffmanTables[tableClass & 1][table & 3];
   uint32_t code = 0;
   for (int length = 1; length <= 16; ++length) {
     code = 2 * code + ReadScanBit(state);
@@ -88,106 +61,9 @@ uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_
   return static_cast<uint16_t>(code);
 }
 
-// --- Fast equivalents ---------------------------------------------------------------
+// --- Fast look-ups ------------------------------------------------------------------
 
 namespace {
-
-// PeekScanBits byte by byte.
-__attribute__((noinline)) int PeekScanBitsSlowly(const JpegDecoderState& state, uint64_t* bits,
-                                                 bool* plainBytes) {
-  if (plainBytes) *plainBytes = false;
-  uint64_t value = 0;
-  int count = 0;
-  if (state.bitPosition != 0) {
-    count = 8 - state.bitPosition;
-    value = uint64_t{static_cast<uint8_t>(state.currentByte << state.bitPosition)} << 56;
-  }
-  const uint8_t* buffer = state.readBuffer;
-  int32_t i = state.bufferIndex;
-  while (count <= 56 && i < state.bufferLength) {
-    const uint8_t byte = buffer[i];
-    if (byte == 0xFF) {
-      if (i + 1 >= state.bufferLength || buffer[i + 1] != 0) break;
-      i += 2;
-    } else {
-      i += 1;
-    }
-    value |= uint64_t{byte} << (56 - count);
-    count += 8;
-  }
-  *bits = value;
-  return count;
-}
-
-// Up to 64 bits that follow, left-aligned in the result, without taking them:
-// the rest of currentByte, then bytes of the read buffer up to a marker or
-// the buffer's end. Returns how many bits *bits holds. *plainBytes, when
-// asked for, tells whether none of the bytes in view is 0xFF.
-// Seven bytes at once when none of the eight ahead is 0xFF, as in most of the
-// data.
-inline __attribute__((always_inline)) int PeekScanBits(const JpegDecoderState& state,
-                                                       uint64_t* bits, bool* plainBytes = nullptr) {
-  const int32_t i = state.bufferIndex;
-  if (i + 8 <= state.bufferLength) {
-    uint64_t word;
-    std::memcpy(&word, state.readBuffer + i, 8);
-    word = __builtin_bswap64(word);
-    const uint64_t inverted = ~word;
-    if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
-      const int count = (8 - state.bitPosition) & 7;
-      const uint64_t rest =
-          count == 0 ? 0
-                     : uint64_t{static_cast<uint8_t>(state.currentByte << state.bitPosition)} << 56;
-      *bits = rest | (word >> 8 << 8) >> count;
-      if (plainBytes) *plainBytes = true;
-      return count + 56;
-    }
-  }
-  return PeekScanBitsSlowly(state, bits, plainBytes);
-}
-
-// SkipScanBits when none of the bytes to step over is 0xFF.
-void SkipPlainScanBits(JpegDecoderState& state, int n) {
-  const int left = (8 - state.bitPosition) & 7;
-  if (n < left || (n == left && n > 0)) {
-    state.bitPosition = static_cast<uint8_t>((state.bitPosition + n) & 7);
-    return;
-  }
-  n -= left;
-  const int bytes = (n + 7) / 8;
-  if (bytes > 0) state.currentByte = state.readBuffer[state.bufferIndex + bytes - 1];
-  state.bufferIndex += bytes;
-  state.segmentBytesRead = static_cast<uint16_t>(state.segmentBytesRead + bytes);
-  state.bitPosition = static_cast<uint8_t>(n & 7);
-}
-
-// Takes n bits that PeekScanBits has shown, fetching bytes as ReadScanBit would.
-void SkipScanBits(JpegDecoderState& state, int n) {
-  const int left = (8 - state.bitPosition) & 7;
-  if (n < left || (n == left && n > 0)) {
-    state.bitPosition = static_cast<uint8_t>((state.bitPosition + n) & 7);
-    return;
-  }
-  n -= left;
-  // The bytes in view are data bytes and 0xFF 0x00 pairs only, so fetching
-  // them comes down to stepping over them.
-  const uint8_t* buffer = state.readBuffer;
-  int32_t i = state.bufferIndex;
-  uint8_t byte = state.currentByte;
-  for (int bytes = (n + 7) / 8; bytes > 0; --bytes) {
-    byte = buffer[i];
-    i += byte == 0xFF ? 2 : 1;
-  }
-  state.segmentBytesRead = static_cast<uint16_t>(state.segmentBytesRead + (i - state.bufferIndex));
-  state.bufferIndex = i;
-  state.currentByte = byte;
-  state.bitPosition = static_cast<uint8_t>(n & 7);
-}
-
-int32_t Extend(uint32_t v, int n) {
-  if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
-  return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
-}
 
 // The symbol whose code has this length and value, or -1.
 int FindHuffmanCode(const HuffmanLookup& lookup, int length, uint32_t code) {
@@ -251,31 +127,32 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
 
 }  // namespace
 
-void BuildHuffmanLookups(JpegDecoderState& state) {
+void BuildHuffmanLookups(JpegTables& tables) {
   for (int tableClass = 0; tableClass < 2; ++tableClass)
     for (int table = 0; table < 4; ++table)
-      BuildHuffmanLookup(state.huffmanTables[tableClass][table],
-                         state.huffmanLookups[tableClass][table]);
+      BuildHuffmanLookup(tables.huffmanTables[tableClass][table],
+                         tables.huffmanLookups[tableClass][table]);
 }
 
 uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, uint8_t table) {
-  const HuffmanLookup& lookup = state.huffmanLookups[tableClass & 1][table & 3];
+  JpegStream& stream = state.stream;
+  const HuffmanLookup& lookup = state.tables.huffmanLookups[tableClass & 1][table & 3];
   uint64_t bits;
-  const int count = PeekScanBits(state, &bits);
+  const int count = PeekScanBits(stream, &bits);
   if (count >= 16) {
     const uint16_t entry = lookup.shortCodes[bits >> (64 - kLookaheadBits)];
     if (entry != 0) {
-      SkipScanBits(state, entry >> 8);
+      SkipScanBits(stream, entry >> 8);
       return entry & 0xFF;
     }
     for (int length = kLookaheadBits + 1; length <= 16; ++length) {
       const int s = FindHuffmanCode(lookup, length, static_cast<uint32_t>(bits >> (64 - length)));
       if (s >= 0) {
-        SkipScanBits(state, length);
+        SkipScanBits(stream, length);
         return static_cast<uint16_t>(s);
       }
     }
-    SkipScanBits(state, 16);
+    SkipScanBits(stream, 16);
     return static_cast<uint16_t>(bits >> 48);
   }
   // Near a marker or the end of the buffer: bit by bit.
@@ -290,10 +167,12 @@ uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, ui
 
 int32_t ReceiveExtendFast(JpegDecoderState& state, uint8_t n) {
   uint64_t bits;
-  if (n == 0 || PeekScanBits(state, &bits) < n) return ReceiveExtend(state, n);
-  SkipScanBits(state, n);
+  if (n == 0 || PeekScanBits(state.stream, &bits) < n) return ReceiveExtend(state, n);
+  SkipScanBits(state.stream, n);
   return Extend(static_cast<uint32_t>(bits >> (64 - n)), n);
 }
+
+// --- Fast block decoding ------------------------------------------------------------
 
 namespace {
 
@@ -301,20 +180,21 @@ namespace {
 // when the code is short and both are in view (nearly always).
 int32_t DecodeCoefficientFast(JpegDecoderState& state, uint8_t tableClass, uint8_t table,
                               uint16_t* symbol) {
+  JpegStream& stream = state.stream;
   uint64_t bits;
-  const int count = PeekScanBits(state, &bits);
+  const int count = PeekScanBits(stream, &bits);
   if (count >= 16) {
-    const uint16_t entry =
-        state.huffmanLookups[tableClass & 1][table & 3].shortCodes[bits >> (64 - kLookaheadBits)];
+    const uint16_t entry = state.tables.huffmanLookups[tableClass & 1][table & 3]
+                               .shortCodes[bits >> (64 - kLookaheadBits)];
     if (entry != 0) {
       const int length = entry >> 8;
       const int size = entry & 15;
       *symbol = entry & 0xFF;
       if (length + size > count) {
-        SkipScanBits(state, length);
+        SkipScanBits(stream, length);
         return ReceiveExtendFast(state, static_cast<uint8_t>(size));
       }
-      SkipScanBits(state, length + size);
+      SkipScanBits(stream, length + size);
       return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
     }
   }
@@ -335,18 +215,18 @@ struct BlockBits {
 };
 
 // Takes the bits decoded from the view.
-void TakeBlockBits(JpegDecoderState& state, BlockBits& view) {
+void TakeBlockBits(JpegStream& stream, BlockBits& view) {
   if (view.plainBytes)
-    SkipPlainScanBits(state, view.used);
+    SkipPlainScanBits(stream, view.used);
   else
-    SkipScanBits(state, view.used);
+    SkipScanBits(stream, view.used);
   view.used = 0;
 }
 
 // Takes the decoded bits and peeks again.
-void RenewBlockBits(JpegDecoderState& state, BlockBits& view) {
-  TakeBlockBits(state, view);
-  view.count = PeekScanBits(state, &view.bits, &view.plainBytes);
+void RenewBlockBits(JpegStream& stream, BlockBits& view) {
+  TakeBlockBits(stream, view);
+  view.count = PeekScanBits(stream, &view.bits, &view.plainBytes);
 }
 
 // DecodeCoefficientFast on bits already in view; the caller makes sure that
@@ -390,20 +270,21 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const Huff
 __attribute__((noinline)) int32_t DecodeCoefficientAfterRenewal(JpegDecoderState& state,
                                                                 BlockBits& view, uint8_t tableClass,
                                                                 uint8_t table, uint16_t* symbol) {
-  RenewBlockBits(state, view);
+  RenewBlockBits(state.stream, view);
   if (view.count < kMostCoefficientBits) {
     // The reader moves on past what the view holds: the view is emptied.
     view = {};
     return DecodeCoefficientFast(state, tableClass, table, symbol);
   }
-  return DecodeCoefficientInView(state.huffmanLookups[tableClass & 1][table & 3], view, symbol);
+  return DecodeCoefficientInView(state.tables.huffmanLookups[tableClass & 1][table & 3], view,
+                                 symbol);
 }
 
 // One coefficient from the view when it holds enough bits, else through
 // DecodeCoefficientAfterRenewal.
 inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
     JpegDecoderState& state, BlockBits& view, uint8_t tableClass, uint8_t table, uint16_t* symbol) {
-  const HuffmanLookup& lookup = state.huffmanLookups[tableClass & 1][table & 3];
+  const HuffmanLookup& lookup = state.tables.huffmanLookups[tableClass & 1][table & 3];
   const int inView = view.count - view.used;
   // A code and value that fit the look-ahead need only that many bits.
   if (inView >= kLookaheadBits) {
@@ -431,21 +312,21 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
 // DecodeBlock through the look-ahead decoding. Bits are taken from the reader
 // only before it is used directly and at the end of the block; in between
 // nothing else looks at it.
-void DecodeBlockFast(JpegDecoderState& state, int k) {
+void DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
   BlockBits view{0, 0, 0, false};
   uint16_t s;
-  const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.dcTableOf[k], &s);
+  const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
   // Sixteen plain stores; left to itself the compiler picks a string
   // instruction that is slow to start for a block this small.
   for (int i = 0; i < 64; i += 4)
-    _mm_store_si128(reinterpret_cast<__m128i*>(state.blockCoefficients + i), _mm_setzero_si128());
-  state.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(state.dcPredictor[k]) +
-                                              static_cast<uint32_t>(difference));
-  state.blockCoefficients[0] = state.dcPredictor[k];
+    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
+  int32_t& predictor = state.scan.dcPredictor[k];
+  predictor =
+      static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
+  coefficients[0] = predictor;
   // Copied, so that the stores below do not make the compiler read it again
   // for every coefficient.
-  const uint8_t acTable = state.acTableOf[k];
-  int32_t* coefficients = state.blockCoefficients;
+  const uint8_t acTable = state.scan.acTableOf[k];
   for (int i = 1; i < 64;) {
     uint16_t rs;
     const int32_t value = DecodeCoefficientOfBlock(state, view, 1, acTable, &rs);
@@ -455,36 +336,37 @@ void DecodeBlockFast(JpegDecoderState& state, int k) {
     coefficients[i] = value;
     ++i;
   }
-  TakeBlockBits(state, view);
+  TakeBlockBits(state.stream, view);
 }
 
 }  // namespace
 
-// --- One block ------------------------------------------------------------------------
+// --- One block ----------------------------------------------------------------------
 
-void DecodeBlock(JpegDecoderState& state, int k) {
+void DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
   if (!state.plainPaths) {
-    DecodeBlockFast(state, k);
+    DecodeBlockFast(state, k, coefficients);
     return;
   }
-  const uint16_t s = DecodeHuffmanSymbol(state, 0, state.dcTableOf[k]);
-  std::fill(std::begin(state.blockCoefficients), std::end(state.blockCoefficients), 0);
+  JpegScan& scan = state.scan;
+  const uint16_t s = DecodeHuffmanSymbol(state, 0, scan.dcTableOf[k]);
+  std::fill(std::begin(coefficients), std::end(coefficients), 0);
   // The difference is read before the predictor, so a restart marker met
   // while reading it has already reset the predictor. The sum wraps at 32 bits
   // instead of overflowing on damaged data.
   const int32_t difference = ReceiveExtend(state, s % 16);
-  state.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(state.dcPredictor[k]) +
-                                              static_cast<uint32_t>(difference));
-  state.blockCoefficients[0] = state.dcPredictor[k];
+  scan.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(scan.dcPredictor[k]) +
+                                             static_cast<uint32_t>(difference));
+  coefficients[0] = scan.dcPredictor[k];
   int i = 1;
   while (i < 64) {
-    const uint16_t rs = DecodeHuffmanSymbol(state, 1, state.acTableOf[k]);
+    const uint16_t rs = DecodeHuffmanSymbol(state, 1, scan.acTableOf[k]);
     if (rs == 0) break;  // end of block
     i += rs / 16;
     const int32_t value = ReceiveExtend(state, rs % 16);
     // A run past the last coefficient ends the block; its value is dropped.
     if (i > 63) break;
-    state.blockCoefficients[i] = value;
+    coefficients[i] = value;
     ++i;
   }
 }

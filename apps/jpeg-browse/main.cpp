@@ -14,6 +14,8 @@
 
 namespace {
 
+// The page drawn on and shown; the picture's comment is on the other one.
+int16_t currentPage = 0;
 uint8_t lastKey = 0;
 
 // Ends DrawJpegFile in this program. lastKey is not cleared first: Enter that
@@ -34,12 +36,14 @@ void PictureWaitLoop() {
   lastKey = 0;
 }
 
+// Comment bytes are drawn unchanged, and the picture's wait loop ends
+// DrawJpegFile.
+constexpr JpegDrawOptions kDrawOptions = {.keepCommentBytes = true,
+                                          .pictureWaitLoop = PictureWaitLoop};
+
 }  // namespace
 
 int main() {
-  jpegProgramChoices.keepCommentBytes = true;
-  jpegProgramChoices.pictureWaitLoop = PictureWaitLoop;
-
   OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   browseDirectory.assign(1, '\\');
   listSkip = 0;
@@ -50,7 +54,7 @@ int main() {
     std::string name;
     BrowseForJpeg(name);
     ClearGraphWindow();
-    DrawJpegFile(ToFileSystemPath(name).c_str());
+    DrawJpegFile(ToFileSystemPath(name).c_str(), currentPage, kDrawOptions);
     lastKey = ReadKeyCode();
   } while (lastKey != key::kEsc);
   CloseGraphWindow();

@@ -11,7 +11,12 @@
 namespace {
 
 char fileNameBuffer[260];
+// The page drawn on and shown; the picture's comment is on the other one.
+int16_t currentPage = 0;
 uint8_t lastKey = 0;
+
+// Comment bytes outside 32-122 are drawn as spaces; the main loop waits.
+constexpr JpegDrawOptions kDrawOptions = {.keepCommentBytes = false, .pictureWaitLoop = nullptr};
 
 void ChooseJpegFile(char (&buffer)[260]) {
   static const FileDialogFilter filters[] = {{"JPG files (*.JPG)", "*.jpg"},
@@ -23,8 +28,6 @@ void ChooseJpegFile(char (&buffer)[260]) {
 
 int main() {
   StartFileDialogs();
-  jpegProgramChoices.keepCommentBytes = false;
-  jpegProgramChoices.pictureWaitLoop = nullptr;
 
   OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   do {
@@ -33,7 +36,7 @@ int main() {
     SetShownPage(0);
     ChooseJpegFile(fileNameBuffer);
     ClearGraphWindow();
-    DrawJpegFile(fileNameBuffer);
+    DrawJpegFile(fileNameBuffer, currentPage, kDrawOptions);
     // Polls without pausing; a key pressed during decoding stopped it and is
     // read here first.
     do {

@@ -20,7 +20,7 @@ struct ScanState : OpenState {
       : OpenState(
             Cat({tables.empty() ? Bytes{} : Segment(0xC4, tables), ScanHeader({{0, 0}}), data})) {
     RunMarkerLoop(**this);
-    BuildHuffmanLookups(**this);
+    BuildHuffmanLookups((*this)->tables);
   }
 };
 
@@ -47,10 +47,10 @@ TEST(JpegHuffmanTables, CanonicalCodesOfTheUsualDcTable) {
                   {4, 3, 0b101},    {5, 3, 0b110},     {6, 4, 0b1110},      {7, 5, 0b11110},
                   {8, 6, 0b111110}, {9, 7, 0b1111110}, {10, 8, 0b11111110}, {11, 9, 0b111111110}};
   for (const auto& e : expected) {
-    EXPECT_EQ(state->huffmanTables[0][1][e.symbol].length, e.length) << e.symbol;
-    EXPECT_EQ(state->huffmanTables[0][1][e.symbol].code, e.code) << e.symbol;
+    EXPECT_EQ(state->tables.huffmanTables[0][1][e.symbol].length, e.length) << e.symbol;
+    EXPECT_EQ(state->tables.huffmanTables[0][1][e.symbol].code, e.code) << e.symbol;
   }
-  EXPECT_EQ(state->huffmanTables[0][1][12].length, 0);
+  EXPECT_EQ(state->tables.huffmanTables[0][1][12].length, 0);
 }
 
 // --- Bit reader -------------------------------------------------------------------------
@@ -74,29 +74,29 @@ TEST(JpegBitReader, StuffedBytesFillBytesAndMarkersInTheData) {
   };
   for (const auto& c : cases) {
     ScanState state({}, c.data);
-    state->dcPredictor[1] = 5;
-    state->dcPredictor[2] = 6;
-    state->dcPredictor[3] = 7;
+    state->scan.dcPredictor[1] = 5;
+    state->scan.dcPredictor[2] = 6;
+    state->scan.dcPredictor[3] = 7;
     EXPECT_EQ(Bits(*state, static_cast<int>(c.bits.size())), c.bits);
     const int32_t expected[] = {c.resetsPredictors ? 0 : 5, c.resetsPredictors ? 0 : 6,
                                 c.resetsPredictors ? 0 : 7};
-    EXPECT_EQ(state->dcPredictor[1], expected[0]) << c.bits;
-    EXPECT_EQ(state->dcPredictor[2], expected[1]) << c.bits;
-    EXPECT_EQ(state->dcPredictor[3], expected[2]) << c.bits;
+    EXPECT_EQ(state->scan.dcPredictor[1], expected[0]) << c.bits;
+    EXPECT_EQ(state->scan.dcPredictor[2], expected[1]) << c.bits;
+    EXPECT_EQ(state->scan.dcPredictor[3], expected[2]) << c.bits;
   }
 }
 
 TEST(JpegBitReader, DroppingTheRestOfAByteGoesOnWithTheNextOne) {
   ScanState state({}, {0b10110000, 0b01000000});
   EXPECT_EQ(Bits(*state, 3), "101");
-  DropRemainingBits(*state);
+  DropRemainingBits(state->stream);
   EXPECT_EQ(Bits(*state, 2), "01");
 }
 
 TEST(JpegBitReader, PastTheEndOfTheFileTheBitsAreZero) {
   ScanState state({}, {0xA5});
   EXPECT_EQ(Bits(*state, 16), "1010010100000000");
-  EXPECT_TRUE(state->pastEnd);
+  EXPECT_TRUE(state->stream.pastEnd);
 }
 
 TEST(JpegBitReader, ReceiveExtendTurnsBitsIntoSignedValues) {
@@ -144,8 +144,8 @@ TEST(JpegHuffmanSymbols, ShortestCodeThenLowestSymbolWins) {
                                  "01"));
   // After the second definition: 9 = "0", 3 = "10", 7 = "11", 4 = "00" and
   // 8 = "010".
-  EXPECT_EQ(state->huffmanTables[1][2][4].code, 0b00);
-  EXPECT_EQ(state->huffmanTables[1][2][7].code, 0b11);
+  EXPECT_EQ(state->tables.huffmanTables[1][2][4].code, 0b00);
+  EXPECT_EQ(state->tables.huffmanTables[1][2][7].code, 0b11);
   EXPECT_EQ(DecodeHuffmanSymbol(*state, 1, 2), 9);  // "0" matches at length 1
   EXPECT_EQ(DecodeHuffmanSymbol(*state, 1, 2), 3);  // "10"
   EXPECT_EQ(DecodeHuffmanSymbol(*state, 1, 2), 7);  // "11", then "0" is left over
@@ -248,11 +248,11 @@ TEST(JpegBlocks, DecodeBlockPlacesRunsAndValues) {
     for (bool plain : {true, false}) {
       ScanState state(BlockTables(), Packed(c.bits + "0000000"));
       state->plainPaths = plain;
-      DecodeBlock(*state, 1);
+      DecodeBlock(*state, 1, state->mcu.blockCoefficients);
       int32_t expected[64] = {};
       for (auto [position, value] : c.coefficients) expected[position] = value;
       for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(state->blockCoefficients[i], expected[i]) << c.name << ", position " << i;
+        EXPECT_EQ(state->mcu.blockCoefficients[i], expected[i]) << c.name << ", position " << i;
       // The next symbol starts right after the block: "00" is a DC of 0.
       EXPECT_EQ(Bits(*state, 4), "0000") << c.name;
     }
@@ -273,10 +273,12 @@ TEST(JpegBlocks, RunsPastTheEndTouchNothingBeyondTheBlock) {
                                  "1111111111111111"
                                  "111111111111111"}) {
     ScanState state(BlockTables(), Packed(bits));
-    uint8_t zigzag[64];
-    std::copy(std::begin(state->ZigzagPosition), std::end(state->ZigzagPosition), zigzag);
-    DecodeBlock(*state, 1);
-    EXPECT_TRUE(std::equal(std::begin(zigzag), std::end(zigzag), state->ZigzagPosition)) << bits;
+    // The MCU's samples lie right behind the block's coefficients.
+    const uint8_t* behind = &state->mcu.McuBuffer[0][0][0];
+    uint8_t samples[16 * 16 * 3];
+    std::copy_n(behind, sizeof samples, samples);
+    DecodeBlock(*state, 1, state->mcu.blockCoefficients);
+    EXPECT_TRUE(std::equal(std::begin(samples), std::end(samples), behind)) << bits;
   }
 }
 
@@ -286,8 +288,8 @@ TEST(JpegBlocks, OnlyTheLowNibbleOfTheDcSymbolCounts) {
                   Packed("0"
                          "1"
                          "0"));
-  DecodeBlock(*state, 1);
-  EXPECT_EQ(state->blockCoefficients[0], 1);
+  DecodeBlock(*state, 1, state->mcu.blockCoefficients);
+  EXPECT_EQ(state->mcu.blockCoefficients[0], 1);
 }
 
 TEST(JpegBlocks, EachComponentKeepsItsOwnPredictor) {
@@ -303,11 +305,11 @@ TEST(JpegBlocks, EachComponentKeepsItsOwnPredictor) {
   ScanState state(BlockTables(), Packed(block1 + block2 + block1 + block2));
   const int32_t expected[][2] = {{1, 3}, {2, -2}, {1, 6}, {2, -4}};
   for (const auto& [k, value] : expected) {
-    DecodeBlock(*state, k);
-    EXPECT_EQ(state->blockCoefficients[0], value) << k;
-    EXPECT_EQ(state->dcPredictor[k], value) << k;
+    DecodeBlock(*state, k, state->mcu.blockCoefficients);
+    EXPECT_EQ(state->mcu.blockCoefficients[0], value) << k;
+    EXPECT_EQ(state->scan.dcPredictor[k], value) << k;
   }
-  EXPECT_EQ(state->dcPredictor[3], 0);
+  EXPECT_EQ(state->scan.dcPredictor[3], 0);
 }
 
 // --- Fast paths against plain ones -------------------------------------------------------
@@ -355,11 +357,12 @@ Bytes RandomScanData(std::mt19937& random, size_t size) {
 }
 
 void ExpectSameReader(JpegDecoderState& plain, JpegDecoderState& fast, const std::string& where) {
-  ASSERT_EQ(plain.bitPosition, fast.bitPosition) << where;
-  ASSERT_EQ(plain.currentByte, fast.currentByte) << where;
-  ASSERT_EQ(JpegFilePosition(plain), JpegFilePosition(fast)) << where;
-  ASSERT_EQ(plain.pastEnd, fast.pastEnd) << where;
-  for (int k = 1; k <= 3; ++k) ASSERT_EQ(plain.dcPredictor[k], fast.dcPredictor[k]) << where;
+  ASSERT_EQ(plain.stream.bitPosition, fast.stream.bitPosition) << where;
+  ASSERT_EQ(plain.stream.currentByte, fast.stream.currentByte) << where;
+  ASSERT_EQ(JpegFilePosition(plain.stream), JpegFilePosition(fast.stream)) << where;
+  ASSERT_EQ(plain.stream.pastEnd, fast.stream.pastEnd) << where;
+  for (int k = 1; k <= 3; ++k)
+    ASSERT_EQ(plain.scan.dcPredictor[k], fast.scan.dcPredictor[k]) << where;
 }
 
 TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
@@ -370,7 +373,7 @@ TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
     const Bytes data = RandomScanData(random, round % 25 == 0 ? 40000 : 200 + random() % 400);
     ScanState plain(tables, data);
     ScanState fast(tables, data);
-    for (int step = 0; !plain->pastEnd; ++step) {
+    for (int step = 0; !plain->stream.pastEnd; ++step) {
       const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
       const int operation = random() % 9;
       const uint8_t tableClass = random() % 2;
@@ -378,13 +381,14 @@ TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
       if (operation == 8) {
         // A whole block, with the tables of the scan chosen at random.
         const int k = 1 + random() % 3;
-        plain->dcTableOf[k] = fast->dcTableOf[k] = random() % 2;
-        plain->acTableOf[k] = fast->acTableOf[k] = random() % 2;
+        plain->scan.dcTableOf[k] = fast->scan.dcTableOf[k] = random() % 2;
+        plain->scan.acTableOf[k] = fast->scan.acTableOf[k] = random() % 2;
         plain->plainPaths = true;
-        DecodeBlock(*plain, k);
-        DecodeBlock(*fast, k);
+        DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
+        DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
         for (int i = 0; i < 64; ++i)
-          ASSERT_EQ(plain->blockCoefficients[i], fast->blockCoefficients[i]) << where << " " << i;
+          ASSERT_EQ(plain->mcu.blockCoefficients[i], fast->mcu.blockCoefficients[i])
+              << where << " " << i;
       } else if (operation < 5) {
         ASSERT_EQ(DecodeHuffmanSymbol(*plain, tableClass, table),
                   DecodeHuffmanSymbolFast(*fast, tableClass, table))
@@ -393,8 +397,8 @@ TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
         const uint8_t n = random() % 16;
         ASSERT_EQ(ReceiveExtend(*plain, n), ReceiveExtendFast(*fast, n)) << where;
       } else {
-        DropRemainingBits(*plain);
-        DropRemainingBits(*fast);
+        DropRemainingBits(plain->stream);
+        DropRemainingBits(fast->stream);
       }
       ExpectSameReader(*plain, *fast, where);
     }
@@ -409,13 +413,14 @@ TEST(JpegFastPaths, BlockDecodingAgreesOnRealTables) {
   RunMarkerLoop(*plain);
   RunMarkerLoop(*fast);
   plain->plainPaths = true;
-  BuildHuffmanLookups(*fast);
-  for (int block = 0; !plain->pastEnd; ++block) {
+  BuildHuffmanLookups(fast->tables);
+  for (int block = 0; !plain->stream.pastEnd; ++block) {
     const int k = 1 + block % 3;
-    DecodeBlock(*plain, k);
-    DecodeBlock(*fast, k);
+    DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
+    DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
     for (int i = 0; i < 64; ++i)
-      ASSERT_EQ(plain->blockCoefficients[i], fast->blockCoefficients[i]) << block << " " << i;
+      ASSERT_EQ(plain->mcu.blockCoefficients[i], fast->mcu.blockCoefficients[i])
+          << block << " " << i;
     ExpectSameReader(*plain, *fast, "block " + std::to_string(block));
   }
 }

@@ -24,7 +24,7 @@ struct BasisRow {
 
 TEST(JpegTables, BasisTableHoldsFiveBitWeights) {
   JpegDecoderState state;
-  BuildBasisTable(state);
+  BuildBasisTable(state.tables);
   const BasisRow rows[] = {
       {0, 0, {16, 22, 21, 19, 16, 13, 9, 4, 22, 31, 29, 26, 22, 17, 12, 6}},
       {7, 7, {16, -22, 21, -19, 16, -13, 9, -4, -22, 31, -29, 26, -22, 17, -12, 6}},
@@ -32,16 +32,17 @@ TEST(JpegTables, BasisTableHoldsFiveBitWeights) {
   };
   for (const BasisRow& row : rows)
     for (int n = 0; n < 16; ++n)
-      EXPECT_EQ(state.BasisTable[row.a][row.b][n], row.entries[n])
+      EXPECT_EQ(state.tables.BasisTable[row.a][row.b][n], row.entries[n])
           << "a " << row.a << ", b " << row.b << ", n " << n;
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b) {
-      EXPECT_EQ(state.BasisTable[a][b][0], 16);
+      EXPECT_EQ(state.tables.BasisTable[a][b][0], 16);
       for (int n = 0; n < 64; ++n) {
-        EXPECT_LE(std::abs(state.BasisTable[a][b][n]), 31);
+        EXPECT_LE(std::abs(state.tables.BasisTable[a][b][n]), 31);
         // Each entry is the product of a row and a column weight, so the
         // table is symmetric under swapping rows with columns.
-        EXPECT_EQ(state.BasisTable[a][b][n], state.BasisTable[b][a][n % 8 * 8 + n / 8]);
+        EXPECT_EQ(state.tables.BasisTable[a][b][n],
+                  state.tables.BasisTable[b][a][n % 8 * 8 + n / 8]);
       }
     }
 }
@@ -53,8 +54,8 @@ TEST(JpegTables, ZigzagPositionIsTheStandardOrder) {
                            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
   JpegDecoderState state;
-  BuildZigzagPosition(state);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(state.ZigzagPosition[natural[i]], i) << natural[i];
+  BuildZigzagPosition(state.tables);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(state.tables.ZigzagPosition[natural[i]], i) << natural[i];
 }
 
 // --- Reconstruction -------------------------------------------------------------------
@@ -63,9 +64,9 @@ struct Reconstructed {
   std::unique_ptr<JpegDecoderState> state{new JpegDecoderState};
   Reconstructed() {
     StartJpegState(*state);
-    BuildBasisTable(*state);
-    BuildZigzagPosition(*state);
-    BuildReconstructionTables(*state);
+    BuildBasisTable(state->tables);
+    BuildZigzagPosition(state->tables);
+    BuildReconstructionTables(state->tables, state->fast);
   }
 };
 
@@ -85,34 +86,38 @@ TEST(JpegReconstruction, DcOnlyBlocksTruncateTowardZero) {
   for (const auto& c : cases) {
     for (bool fast : {false, true}) {
       Reconstructed r;
-      r.state->quantTables[0][0] = c.q;
-      r.state->blockCoefficients[0] = c.dc;
-      fast ? ReconstructBlockFast(*r.state, 1, 1, 1) : ReconstructBlock(*r.state, 1, 1, 1);
+      r.state->tables.quantTables[0][0] = c.q;
+      r.state->mcu.blockCoefficients[0] = c.dc;
+      const BlockCoefficients& block = r.state->mcu.blockCoefficients;
+      fast ? ReconstructBlockFast(*r.state, block, 1, 1, 1)
+           : ReconstructBlock(*r.state, block, 1, 1, 1);
       for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y)
-          ASSERT_EQ(r.state->McuBuffer[x][y][0], c.sample) << "q " << c.q << ", dc " << c.dc;
+          ASSERT_EQ(r.state->mcu.McuBuffer[x][y][0], c.sample) << "q " << c.q << ", dc " << c.dc;
     }
   }
 }
 
 TEST(JpegReconstruction, ComponentsFillTheirBytesAtTheirBlockPositions) {
   Reconstructed r;
-  std::fill(&r.state->McuBuffer[0][0][0], &r.state->McuBuffer[0][0][0] + 16 * 16 * 3, 7);
-  r.state->quantTables[0][0] = 1;
-  r.state->blockCoefficients[0] = 80;   // 138
-  ReconstructBlock(*r.state, 2, 2, 1);  // Cb block: columns 8-15, rows 0-7, bytes 1 and 2
-  EXPECT_EQ(r.state->McuBuffer[8][0][0], 7);
-  EXPECT_EQ(r.state->McuBuffer[8][0][1], 138);
-  EXPECT_EQ(r.state->McuBuffer[15][7][2], 138);
-  EXPECT_EQ(r.state->McuBuffer[7][0][1], 7);
-  EXPECT_EQ(r.state->McuBuffer[8][8][1], 7);
-  ReconstructBlock(*r.state, 3, 1, 2);  // Cr: columns 0-7, rows 8-15, byte 2
-  EXPECT_EQ(r.state->McuBuffer[0][8][1], 7);
-  EXPECT_EQ(r.state->McuBuffer[7][15][2], 138);
-  ReconstructBlock(*r.state, 1, 1, 1);  // Y: all three bytes
-  EXPECT_EQ(r.state->McuBuffer[3][3][0], 138);
-  EXPECT_EQ(r.state->McuBuffer[3][3][1], 138);
-  EXPECT_EQ(r.state->McuBuffer[3][3][2], 138);
+  std::fill(&r.state->mcu.McuBuffer[0][0][0], &r.state->mcu.McuBuffer[0][0][0] + 16 * 16 * 3, 7);
+  r.state->tables.quantTables[0][0] = 1;
+  r.state->mcu.blockCoefficients[0] = 80;  // 138
+  ReconstructBlock(*r.state, r.state->mcu.blockCoefficients, 2, 2,
+                   1);  // Cb block: columns 8-15, rows 0-7, bytes 1 and 2
+  EXPECT_EQ(r.state->mcu.McuBuffer[8][0][0], 7);
+  EXPECT_EQ(r.state->mcu.McuBuffer[8][0][1], 138);
+  EXPECT_EQ(r.state->mcu.McuBuffer[15][7][2], 138);
+  EXPECT_EQ(r.state->mcu.McuBuffer[7][0][1], 7);
+  EXPECT_EQ(r.state->mcu.McuBuffer[8][8][1], 7);
+  ReconstructBlock(*r.state, r.state->mcu.blockCoefficients, 3, 1,
+                   2);  // Cr: columns 0-7, rows 8-15, byte 2
+  EXPECT_EQ(r.state->mcu.McuBuffer[0][8][1], 7);
+  EXPECT_EQ(r.state->mcu.McuBuffer[7][15][2], 138);
+  ReconstructBlock(*r.state, r.state->mcu.blockCoefficients, 1, 1, 1);  // Y: all three bytes
+  EXPECT_EQ(r.state->mcu.McuBuffer[3][3][0], 138);
+  EXPECT_EQ(r.state->mcu.McuBuffer[3][3][1], 138);
+  EXPECT_EQ(r.state->mcu.McuBuffer[3][3][2], 138);
 }
 
 TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
@@ -125,7 +130,7 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
     const int style = round % 4;
     for (int table = 0; table < 4; ++table)
       for (int i = 0; i < 64; ++i)
-        plain.state->quantTables[table][i] =
+        plain.state->tables.quantTables[table][i] =
             static_cast<uint16_t>(style == 2   ? random()
                                   : style == 3 ? 1 + random() % 32
                                                : 1 + random() % 100);
@@ -136,22 +141,25 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
       if (style == 2 && random() % 3 == 0) value = static_cast<int32_t>(random());
       if (style == 3) value = static_cast<int32_t>(random() % 2047) - 1023;
       if (style == 3 && random() % 5 == 0) value = 1024 * (random() % 2 ? 1 : -1);
-      plain.state->blockCoefficients[i] = value;
+      plain.state->mcu.blockCoefficients[i] = value;
     }
-    std::copy_n(&plain.state->quantTables[0][0], 4 * 64, &fast.state->quantTables[0][0]);
-    std::copy_n(plain.state->blockCoefficients, 64, fast.state->blockCoefficients);
+    std::copy_n(&plain.state->tables.quantTables[0][0], 4 * 64,
+                &fast.state->tables.quantTables[0][0]);
+    std::copy_n(plain.state->mcu.blockCoefficients, 64, fast.state->mcu.blockCoefficients);
     // The bytes that a block leaves alone must stay as they were.
     for (int i = 0; i < 768; ++i)
-      (&plain.state->McuBuffer[0][0][0])[i] = static_cast<uint8_t>(random());
-    std::copy_n(&plain.state->McuBuffer[0][0][0], 768, &fast.state->McuBuffer[0][0][0]);
+      (&plain.state->mcu.McuBuffer[0][0][0])[i] = static_cast<uint8_t>(random());
+    std::copy_n(&plain.state->mcu.McuBuffer[0][0][0], 768, &fast.state->mcu.McuBuffer[0][0][0]);
     const int k = 1 + round % 3;
-    plain.state->components[k].quantTable = fast.state->components[k].quantTable = round % 4;
+    plain.state->frame.components[k].quantTable = fast.state->frame.components[k].quantTable =
+        round % 4;
     const int hb = 1 + round % 2;
     const int vb = 1 + round / 2 % 2;
-    ReconstructBlock(*plain.state, k, hb, vb);
-    ReconstructBlockFast(*fast.state, k, hb, vb);
-    ASSERT_TRUE(std::equal(&plain.state->McuBuffer[0][0][0], &plain.state->McuBuffer[0][0][0] + 768,
-                           &fast.state->McuBuffer[0][0][0]))
+    ReconstructBlock(*plain.state, plain.state->mcu.blockCoefficients, k, hb, vb);
+    ReconstructBlockFast(*fast.state, fast.state->mcu.blockCoefficients, k, hb, vb);
+    ASSERT_TRUE(std::equal(&plain.state->mcu.McuBuffer[0][0][0],
+                           &plain.state->mcu.McuBuffer[0][0][0] + 768,
+                           &fast.state->mcu.McuBuffer[0][0][0]))
         << "round " << round;
   }
 }
@@ -186,16 +194,16 @@ TEST(JpegColour, ChromaOffsetsGiveTheConversionForEveryLevel) {
   std::unique_ptr<JpegDecoderState> state{new JpegDecoderState};
   for (int cr = 0; cr < 256; ++cr) {
     for (int i = 0; i < 256; ++i) {
-      state->McuBuffer[i / 16][i % 16][1] = static_cast<uint8_t>(i);
-      state->McuBuffer[i / 16][i % 16][2] = static_cast<uint8_t>(cr);
+      state->mcu.McuBuffer[i / 16][i % 16][1] = static_cast<uint8_t>(i);
+      state->mcu.McuBuffer[i / 16][i % 16][2] = static_cast<uint8_t>(cr);
     }
     ComputeChromaOffsets(*state, 16);
     for (int cb = 0; cb < 256; ++cb)
       for (int y = 0; y < 256; ++y) {
         const RgbSample rgb = YCbCrToRgb(y, cb, cr);
-        const int red = y + state->chromaOffsets[0][cb];
-        const int green = y - state->chromaOffsets[1][cb];
-        const int blue = y + state->chromaOffsets[2][cb];
+        const int red = y + state->fast.chromaOffsets[0][cb];
+        const int green = y - state->fast.chromaOffsets[1][cb];
+        const int blue = y + state->fast.chromaOffsets[2][cb];
         ASSERT_EQ(std::clamp(red, 0, 255), rgb.red) << y << " " << cb << " " << cr;
         ASSERT_EQ(std::clamp(green, 0, 255), rgb.green) << y << " " << cb << " " << cr;
         ASSERT_EQ(std::clamp(blue, 0, 255), rgb.blue) << y << " " << cb << " " << cr;
@@ -211,12 +219,12 @@ class JpegPictures : public JpegWindowTest {
   // expects the same window calls, line for line.
   void ExpectSameWindowCalls(const std::string& path, const std::string& what) {
     SetUp();
-    jpegPlainPaths = true;
-    DrawJpegFile(path.c_str());
+    JpegDrawOptions plainOptions;
+    plainOptions.plainPaths = true;
+    DrawJpegFile(path.c_str(), kPicturePage, plainOptions);
     const std::vector<std::string> plain = TraceLines();
     SetUp();
-    jpegPlainPaths = false;
-    DrawJpegFile(path.c_str());
+    DrawJpegFile(path.c_str(), kPicturePage, {});
     EXPECT_EQ(TraceLines(), plain) << what;
   }
 };
@@ -252,7 +260,8 @@ TEST_F(JpegPictures, McuShapesTakeChromaFromTheirBlock) {
     SetUp();
     const int width = 40, height = 24;  // partial MCUs at the right and bottom
     DrawJpegFile(
-        WriteTestFile(DcPictureFile({width, height, c.components, 0, true, Level})).c_str());
+        WriteTestFile(DcPictureFile({width, height, c.components, 0, true, Level})).c_str(),
+        kPicturePage, {});
     const int h = c.components[0].h, v = c.components[0].v;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
@@ -269,7 +278,7 @@ TEST_F(JpegPictures, McuShapesTakeChromaFromTheirBlock) {
 
 TEST_F(JpegPictures, PartialMcuDrawsOnlyThePictureColumns) {
   // 20 pixels wide with 16-pixel MCUs: the second MCU draws columns 16-19.
-  DrawJpegFile(JPEG_FIXTURES "/colour-420-20-wide.jpg");
+  DrawJpegFile(JPEG_FIXTURES "/colour-420-20-wide.jpg", kPicturePage, {});
   std::vector<int> perColumn(30, 0);
   std::vector<std::string> plots = TraceOf("PlotPixel");
   for (const std::string& line : plots) {
@@ -286,7 +295,7 @@ TEST_F(JpegPictures, PartialMcuDrawsOnlyThePictureColumns) {
 }
 
 TEST_F(JpegPictures, EveryPixelGoesThroughMakeRgbColorThenPlotPixel) {
-  DrawJpegFile(JPEG_FIXTURES "/colour-422.jpg");
+  DrawJpegFile(JPEG_FIXTURES "/colour-422.jpg", kPicturePage, {});
   const std::vector<std::string> trace = TraceLines();
   int plots = 0;
   for (size_t i = 0; i < trace.size(); ++i)
@@ -316,7 +325,8 @@ TEST_F(JpegPictures, RestartIntervalsAreCountedInMcus) {
     const int width = 64, height = 48;
     DrawJpegFile(
         WriteTestFile(DcPictureFile({width, height, c.components, c.interval, true, Level}))
-            .c_str());
+            .c_str(),
+        kPicturePage, {});
     const int h = c.components[0].h, v = c.components[0].v;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
@@ -330,7 +340,7 @@ TEST_F(JpegPictures, RestartIntervalsAreCountedInMcus) {
 
 // Draws a fixture and returns the picture's pixels.
 std::vector<uint32_t> DrawnPixels(const std::string& path, int width, int height) {
-  DrawJpegFile(path.c_str());
+  DrawJpegFile(path.c_str(), kPicturePage, {});
   std::vector<uint32_t> pixels;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.push_back(PicturePixel(width, height, x, y));
@@ -349,7 +359,8 @@ TEST_F(JpegPictures, OneComponentScanUsesOneBlockMcusWhateverItsFactors) {
   // A greyscale picture whose component says 2x2: blocks come one by one in
   // rows of 8x8 pixels.
   const int width = 40, height = 24;
-  DrawJpegFile(WriteTestFile(DcPictureFile({width, height, {{2, 2, 0}}, 0, false, Level})).c_str());
+  DrawJpegFile(WriteTestFile(DcPictureFile({width, height, {{2, 2, 0}}, 0, false, Level})).c_str(),
+               kPicturePage, {});
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int level = Level(1, x / 8, y / 8);
@@ -376,7 +387,7 @@ TEST_F(JpegPictures, TruncatedDataEndsThePictureAfterTheMcuUnderWay) {
   const size_t headers = full.size() - DcPictureData(picture).size() - 2;
   const size_t cut = headers + DcPictureData(first5).size() + 1;
   full.resize(cut);
-  DrawJpegFile(WriteTestFile(full).c_str());
+  DrawJpegFile(WriteTestFile(full).c_str(), kPicturePage, {});
   for (int x = 0; x < 40; ++x)
     ASSERT_EQ(PicturePixel(width, height, x, 0),
               ExpectedColour(Level(1, x / 8, 0), Level(2, x / 8, 0), Level(3, x / 8, 0)))
@@ -391,7 +402,7 @@ TEST_F(JpegPictures, HugeHeaderOnATinyFileEndsWithTheData) {
                           Segment(0xC4, Cat({HuffmanTable(0x00, kDcCounts, DcSymbols()),
                                              HuffmanTable(0x10, kEndOfBlockCounts, {0x00})})),
                           ScanHeader({{0, 0}, {0, 0}, {0, 0}}), Bytes(12, 0x12)});
-  DrawJpegFile(WriteTestFile(file).c_str());
+  DrawJpegFile(WriteTestFile(file).c_str(), kPicturePage, {});
   // 96 bits of data make at most 96 / 3 blocks: a few 16x16 MCUs.
   EXPECT_LE(TraceOf("PlotPixel").size(), 6u * 256);
 }
@@ -399,7 +410,8 @@ TEST_F(JpegPictures, HugeHeaderOnATinyFileEndsWithTheData) {
 TEST_F(JpegPictures, ScanWithoutComponentsDrawsNothing) {
   DrawJpegFile(WriteTestFile(Cat({StartOfImage(), FrameHeader(640, 480, {{1, 1, 0}}),
                                   Segment(0xDA, {0, 0, 63, 0}), Bytes(100, 0)}))
-                   .c_str());
+                   .c_str(),
+               kPicturePage, {});
   EXPECT_TRUE(TraceOf("PlotPixel").empty());
 }
 
@@ -411,14 +423,14 @@ TEST_F(JpegPictures, FourFrameComponentsWithoutAScanHeaderDecodeThree) {
                           Segment(0xC4, Cat({HuffmanTable(0x00, kDcCounts, DcSymbols()),
                                              HuffmanTable(0x10, kEndOfBlockCounts, {0x00})})),
                           EndOfImage(), Bytes(64, 0x12)});
-  DrawJpegFile(WriteTestFile(file).c_str());
+  DrawJpegFile(WriteTestFile(file).c_str(), kPicturePage, {});
   EXPECT_EQ(TraceOf("PlotPixel").size(), 64u);
 }
 
 TEST_F(JpegPictures, ProgressiveFileIsDrawnAsIfBaseline) {
   // Its first scan holds only DC values, read as a baseline scan: a wrong
   // picture, no message, and every pixel still plotted.
-  DrawJpegFile(JPEG_FIXTURES "/progressive.jpg");
+  DrawJpegFile(JPEG_FIXTURES "/progressive.jpg", kPicturePage, {});
   EXPECT_EQ(TraceOf("PlotPixel").size(), 48u * 32);
 }
 

@@ -25,18 +25,18 @@ TEST(JpegByteReader, BufferedReadsAndSeeksGiveTheFileBytes) {
   int64_t position = 0;
   for (int step = 0; step < 20000; ++step) {
     const auto at = [&](int64_t i) -> uint8_t { return i < size ? bytes[i] : 0; };
-    state->pastEnd = false;
+    state->stream.pastEnd = false;
     switch (random() % 4) {
       case 0: {
-        const uint16_t before = state->segmentBytesRead;
-        ASSERT_EQ(ReadJpegByte(*state), at(position)) << position;
-        EXPECT_EQ(state->segmentBytesRead, static_cast<uint16_t>(before + 1));
-        EXPECT_EQ(state->pastEnd, position >= size);
+        const uint16_t before = state->stream.segmentBytesRead;
+        ASSERT_EQ(ReadJpegByte(state->stream), at(position)) << position;
+        EXPECT_EQ(state->stream.segmentBytesRead, static_cast<uint16_t>(before + 1));
+        EXPECT_EQ(state->stream.pastEnd, position >= size);
         if (position < size) ++position;  // reads past the end stay there
         break;
       }
       case 1: {
-        ASSERT_EQ(ReadJpegWord(*state), at(position) << 8 | at(position + 1)) << position;
+        ASSERT_EQ(ReadJpegWord(state->stream), at(position) << 8 | at(position + 1)) << position;
         if (position < size) position = std::min(position + 2, size);
         break;
       }
@@ -44,31 +44,31 @@ TEST(JpegByteReader, BufferedReadsAndSeeksGiveTheFileBytes) {
         // Mostly near the current position, sometimes anywhere or past the end.
         position = random() % 3 == 0 ? static_cast<int64_t>(random() % (size + 50))
                                      : std::max<int64_t>(0, position + random() % 64 - 32);
-        SeekJpegFile(*state, position);
+        SeekJpegFile(state->stream, position);
         break;
       default:
-        ASSERT_EQ(AtJpegFileEnd(*state), position >= size);
-        ASSERT_EQ(JpegFilePosition(*state), position);
+        ASSERT_EQ(AtJpegFileEnd(state->stream), position >= size);
+        ASSERT_EQ(JpegFilePosition(state->stream), position);
     }
   }
 }
 
 TEST(JpegByteReader, ByteStartsANewBitByteAndWordDoesNot) {
   OpenState state({1, 2, 3, 4});
-  state->bitPosition = 5;
-  ReadJpegWord(*state);
-  EXPECT_EQ(state->bitPosition, 5);
-  ReadJpegByte(*state);
-  EXPECT_EQ(state->bitPosition, 0);
-  EXPECT_EQ(state->segmentBytesRead, 3);
+  state->stream.bitPosition = 5;
+  ReadJpegWord(state->stream);
+  EXPECT_EQ(state->stream.bitPosition, 5);
+  ReadJpegByte(state->stream);
+  EXPECT_EQ(state->stream.bitPosition, 0);
+  EXPECT_EQ(state->stream.segmentBytesRead, 3);
 }
 
 TEST(JpegByteReader, ReadsPastTheEndGiveZeroAndAreNoted) {
   OpenState state({0xAB});
-  EXPECT_EQ(ReadJpegByte(*state), 0xAB);
-  EXPECT_FALSE(state->pastEnd);
-  EXPECT_EQ(ReadJpegWord(*state), 0);
-  EXPECT_TRUE(state->pastEnd);
+  EXPECT_EQ(ReadJpegByte(state->stream), 0xAB);
+  EXPECT_FALSE(state->stream.pastEnd);
+  EXPECT_EQ(ReadJpegWord(state->stream), 0);
+  EXPECT_TRUE(state->stream.pastEnd);
 }
 
 // --- Marker loop ----------------------------------------------------------------------
@@ -79,7 +79,7 @@ TEST_F(JpegMarkerLoop, OnlyTheSecondByteOfAMarkerPairCounts) {
   // 0x00 0xD8 starts the image and 0x12 0xDD is a restart interval segment.
   OpenState state(Cat({{0x00, 0xD8}, {0x12, 0xDD, 0x00, 0x04, 0x00, 0x07}, EndOfImage()}));
   RunMarkerLoop(*state);
-  EXPECT_EQ(state->restartInterval, 7);
+  EXPECT_EQ(state->scan.restartInterval, 7);
 }
 
 TEST_F(JpegMarkerLoop, SkipsOtherSegmentsByTheirLength) {
@@ -91,24 +91,25 @@ TEST_F(JpegMarkerLoop, SkipsOtherSegmentsByTheirLength) {
   Bytes rst = {0xFF, 0xD3, 0x00, 0x03, 0xDD};
   OpenState state(Cat({StartOfImage(), app0, app1, tem, rst, RestartInterval(9), EndOfImage()}));
   RunMarkerLoop(*state);
-  EXPECT_EQ(state->restartInterval, 9);
+  EXPECT_EQ(state->scan.restartInterval, 9);
 }
 
 TEST_F(JpegMarkerLoop, StopsAtEndOfImageAndAtTheScanHeader) {
   OpenState ended(Cat({StartOfImage(), EndOfImage(), RestartInterval(5)}));
   RunMarkerLoop(*ended);
-  EXPECT_EQ(ended->restartInterval, 0);
+  EXPECT_EQ(ended->scan.restartInterval, 0);
 
-  OpenState scan(Cat({StartOfImage(), ScanHeader({{1, 2}, {3, 0}}), {0x5A}, RestartInterval(5)}));
-  RunMarkerLoop(*scan);
-  EXPECT_EQ(scan->componentCount, 2);
-  EXPECT_EQ(scan->dcTableOf[1], 1);
-  EXPECT_EQ(scan->acTableOf[1], 2);
-  EXPECT_EQ(scan->dcTableOf[2], 3);
-  EXPECT_EQ(scan->acTableOf[2], 0);
+  OpenState scanned(
+      Cat({StartOfImage(), ScanHeader({{1, 2}, {3, 0}}), {0x5A}, RestartInterval(5)}));
+  RunMarkerLoop(*scanned);
+  EXPECT_EQ(scanned->scan.componentCount, 2);
+  EXPECT_EQ(scanned->scan.dcTableOf[1], 1);
+  EXPECT_EQ(scanned->scan.acTableOf[1], 2);
+  EXPECT_EQ(scanned->scan.dcTableOf[2], 3);
+  EXPECT_EQ(scanned->scan.acTableOf[2], 0);
   // The position stands on the first byte of the entropy-coded data.
-  EXPECT_EQ(ReadJpegByte(*scan), 0x5A);
-  EXPECT_EQ(scan->restartInterval, 0);
+  EXPECT_EQ(ReadJpegByte(scanned->stream), 0x5A);
+  EXPECT_EQ(scanned->scan.restartInterval, 0);
 }
 
 TEST_F(JpegMarkerLoop, OneHuffmanSegmentFillsBothOfItsTables) {
@@ -116,17 +117,17 @@ TEST_F(JpegMarkerLoop, OneHuffmanSegmentFillsBothOfItsTables) {
                                        HuffmanTable(0x13, {0, 2, 1}, {0x01, 0xF0, 0x22})}));
   OpenState state(Cat({StartOfImage(), dht, EndOfImage()}));
   RunMarkerLoop(*state);
-  const HuffmanEntry* dc = state->huffmanTables[0][0];
+  const HuffmanEntry* dc = state->tables.huffmanTables[0][0];
   EXPECT_EQ(dc[0].length, 2);
   EXPECT_EQ(dc[11].length, 9);
-  const HuffmanEntry* ac = state->huffmanTables[1][3];
+  const HuffmanEntry* ac = state->tables.huffmanTables[1][3];
   EXPECT_EQ(ac[0x01].length, 2);
   EXPECT_EQ(ac[0x01].code, 0b00);
   EXPECT_EQ(ac[0xF0].code, 0b01);
   EXPECT_EQ(ac[0x22].length, 3);
   EXPECT_EQ(ac[0x22].code, 0b100);
   // The counts are those of the last table read.
-  EXPECT_EQ(state->huffmanCounts[2], 2);
+  EXPECT_EQ(state->tables.huffmanCounts[2], 2);
 }
 
 TEST_F(JpegMarkerLoop, OneQuantisationSegmentHoldsAn8BitAndA16BitTable) {
@@ -140,8 +141,8 @@ TEST_F(JpegMarkerLoop, OneQuantisationSegmentHoldsAn8BitAndA16BitTable) {
   OpenState state(Cat({StartOfImage(), dqt, EndOfImage()}));
   RunMarkerLoop(*state);
   for (int k = 0; k < 64; ++k) {
-    EXPECT_EQ(state->quantTables[2][k], narrow[k]) << k;
-    EXPECT_EQ(state->quantTables[1][k], wide[k]) << k;
+    EXPECT_EQ(state->tables.quantTables[2][k], narrow[k]) << k;
+    EXPECT_EQ(state->tables.quantTables[1][k], wide[k]) << k;
   }
 }
 
@@ -152,22 +153,22 @@ TEST_F(JpegMarkerLoop, FrameHeaderOfEveryKindIsReadAlike) {
         Cat({StartOfImage(), FrameHeader(300, 200, {{2, 1, 0}, {1, 2, 1}, {1, 1, 3}}, marker),
              EndOfImage()}));
     RunMarkerLoop(*state);
-    EXPECT_EQ(state->frameWidth, 300) << int{marker};
-    EXPECT_EQ(state->frameHeight, 200);
-    EXPECT_EQ(state->componentCount, 3);
-    EXPECT_EQ(state->components[1].h, 2);
-    EXPECT_EQ(state->components[1].v, 1);
-    EXPECT_EQ(state->components[2].h, 1);
-    EXPECT_EQ(state->components[2].v, 2);
-    EXPECT_EQ(state->components[2].quantTable, 1);
-    EXPECT_EQ(state->components[3].quantTable, 3);
+    EXPECT_EQ(state->frame.frameWidth, 300) << int{marker};
+    EXPECT_EQ(state->frame.frameHeight, 200);
+    EXPECT_EQ(state->frame.componentCount, 3);
+    EXPECT_EQ(state->frame.components[1].h, 2);
+    EXPECT_EQ(state->frame.components[1].v, 1);
+    EXPECT_EQ(state->frame.components[2].h, 1);
+    EXPECT_EQ(state->frame.components[2].v, 2);
+    EXPECT_EQ(state->frame.components[2].quantTable, 1);
+    EXPECT_EQ(state->frame.components[3].quantTable, 3);
   }
   // 0xC8 and 0xCC are no frame headers.
   for (uint8_t marker : {0xC8, 0xCC}) {
     OpenState state(
         Cat({StartOfImage(), FrameHeader(300, 200, {{1, 1, 0}}, marker), EndOfImage()}));
     RunMarkerLoop(*state);
-    EXPECT_EQ(state->frameWidth, 0) << int{marker};
+    EXPECT_EQ(state->frame.frameWidth, 0) << int{marker};
   }
 }
 
@@ -176,7 +177,7 @@ TEST_F(JpegMarkerLoop, ASecondHuffmanDefinitionReplacesOnlyItsOwnSymbols) {
   const Bytes second = Segment(0xC4, HuffmanTable(0x10, {1}, {0x02}));
   OpenState state(Cat({StartOfImage(), first, second, EndOfImage()}));
   RunMarkerLoop(*state);
-  const HuffmanEntry* ac = state->huffmanTables[1][0];
+  const HuffmanEntry* ac = state->tables.huffmanTables[1][0];
   EXPECT_EQ(ac[0x00].length, 2);
   EXPECT_EQ(ac[0x00].code, 0b00);
   EXPECT_EQ(ac[0x01].code, 0b01);
@@ -193,27 +194,27 @@ TEST_F(JpegMarkerLoop, FrameValuesBeyondTheLimitsAreBroughtIntoThem) {
                        FrameHeader(64, 64, {{0, 3, 5}, {1, 1, 1}, {4, 0, 2}, {2, 2, 3}, {2, 2, 2}}),
                        RestartInterval(3), EndOfImage()}));
   RunMarkerLoop(*state);
-  EXPECT_EQ(state->componentCount, 4);
-  EXPECT_EQ(state->components[1].h, 1);
-  EXPECT_EQ(state->components[1].v, 2);
-  EXPECT_EQ(state->components[1].quantTable, 1);
-  EXPECT_EQ(state->components[3].h, 2);
-  EXPECT_EQ(state->components[3].v, 1);
-  EXPECT_EQ(state->components[4].quantTable, 3);
-  EXPECT_EQ(state->restartInterval, 3);  // the segment after is still found
+  EXPECT_EQ(state->frame.componentCount, 4);
+  EXPECT_EQ(state->frame.components[1].h, 1);
+  EXPECT_EQ(state->frame.components[1].v, 2);
+  EXPECT_EQ(state->frame.components[1].quantTable, 1);
+  EXPECT_EQ(state->frame.components[3].h, 2);
+  EXPECT_EQ(state->frame.components[3].v, 1);
+  EXPECT_EQ(state->frame.components[4].quantTable, 3);
+  EXPECT_EQ(state->scan.restartInterval, 3);  // the segment after is still found
 }
 
 TEST_F(JpegMarkerLoop, ScanValuesBeyondTheLimitsAreBroughtIntoThem) {
   Bytes payload = {4, 1, 0x57, 2, 0x44, 3, 0x11, 4, 0x22, 0, 63, 0};
   OpenState state(Cat({StartOfImage(), Segment(0xDA, payload), {0x99}}));
   RunMarkerLoop(*state);
-  EXPECT_EQ(state->componentCount, 3);  // three DC predictors
-  EXPECT_EQ(state->dcTableOf[1], 1);
-  EXPECT_EQ(state->acTableOf[1], 3);
-  EXPECT_EQ(state->dcTableOf[2], 0);
-  EXPECT_EQ(state->acTableOf[2], 0);
-  EXPECT_EQ(state->dcTableOf[4], 0);  // never written
-  EXPECT_EQ(ReadJpegByte(*state), 0x99);
+  EXPECT_EQ(state->scan.componentCount, 3);  // three DC predictors
+  EXPECT_EQ(state->scan.dcTableOf[1], 1);
+  EXPECT_EQ(state->scan.acTableOf[1], 3);
+  EXPECT_EQ(state->scan.dcTableOf[2], 0);
+  EXPECT_EQ(state->scan.acTableOf[2], 0);
+  EXPECT_EQ(state->scan.dcTableOf[4], 0);  // never written
+  EXPECT_EQ(ReadJpegByte(state->stream), 0x99);
 }
 
 TEST_F(JpegMarkerLoop, TablesWithoutRoomAreReadAndDropped) {
@@ -226,13 +227,13 @@ TEST_F(JpegMarkerLoop, TablesWithoutRoomAreReadAndDropped) {
   OpenState state(Cat({StartOfImage(), dqt, dht, EndOfImage()}));
   RunMarkerLoop(*state);
   for (int table = 0; table < 4; ++table)
-    for (int k = 0; k < 64; ++k) EXPECT_EQ(state->quantTables[table][k], table == 0 ? 3 : 0);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(state->tables.quantTables[table][k], table == 0 ? 3 : 0);
   int entries = 0;
-  for (auto& byClass : state->huffmanTables)
+  for (auto& byClass : state->tables.huffmanTables)
     for (auto& table : byClass)
       for (HuffmanEntry entry : table) entries += entry.length != 0;
   EXPECT_EQ(entries, 1);
-  EXPECT_EQ(state->huffmanTables[1][1][0x07].length, 1);
+  EXPECT_EQ(state->tables.huffmanTables[1][1][0x07].length, 1);
 }
 
 TEST_F(JpegMarkerLoop, LengthsBelowTwoCountAsAnEmptySegment) {
@@ -241,7 +242,7 @@ TEST_F(JpegMarkerLoop, LengthsBelowTwoCountAsAnEmptySegment) {
     OpenState state(
         Cat({StartOfImage(), {0xFF, 0xE5, 0x00, length}, RestartInterval(4), EndOfImage()}));
     RunMarkerLoop(*state);
-    EXPECT_EQ(state->restartInterval, 4) << int{length};
+    EXPECT_EQ(state->scan.restartInterval, 4) << int{length};
   }
 }
 
@@ -253,7 +254,7 @@ TEST_F(JpegMarkerLoop, SegmentsCutOffByTheEndOfTheFileEndTheLoop) {
   OpenState state(Cat(
       {StartOfImage(), {0xFF, 0xC4, 0xFF, 0xFF, 0x00, 0x00, 0x02}, Bytes(15, 0), {0x00, 0x01}}));
   RunMarkerLoop(*state);
-  EXPECT_TRUE(AtJpegFileEnd(*state));
+  EXPECT_TRUE(AtJpegFileEnd(state->stream));
 }
 
 // --- Fit to window --------------------------------------------------------------------
@@ -282,13 +283,13 @@ TEST_F(JpegMarkerLoop, FitsThePictureIntoTheWindow) {
         Cat({StartOfImage(), FrameHeader(c.width, c.height, {{1, 1, 0}}), EndOfImage()}));
     RunMarkerLoop(*state);
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_NEAR(state->drawScale, c.scale, 1e-12);
-    EXPECT_NEAR(state->drawOffsetX, c.offsetX, 1e-9);
-    EXPECT_NEAR(state->drawOffsetY, c.offsetY, 1e-9);
-    EXPECT_EQ(PlaceColumn(*state, 0), c.firstX);
-    EXPECT_EQ(PlaceRow(*state, 0), c.firstY);
-    EXPECT_EQ(PlaceColumn(*state, c.width - 1), c.lastX);
-    EXPECT_EQ(PlaceRow(*state, c.height - 1), c.lastY);
+    EXPECT_NEAR(state->placement.drawScale, c.scale, 1e-12);
+    EXPECT_NEAR(state->placement.drawOffsetX, c.offsetX, 1e-9);
+    EXPECT_NEAR(state->placement.drawOffsetY, c.offsetY, 1e-9);
+    EXPECT_EQ(PlaceColumn(state->placement, 0), c.firstX);
+    EXPECT_EQ(PlaceRow(state->placement, 0), c.firstY);
+    EXPECT_EQ(PlaceColumn(state->placement, c.width - 1), c.lastX);
+    EXPECT_EQ(PlaceRow(state->placement, c.height - 1), c.lastY);
   }
 }
 
@@ -305,14 +306,14 @@ TEST_F(JpegMarkerLoop, PlacesPixelsInExtendedPrecision) {
     OpenState state(
         Cat({StartOfImage(), FrameHeader(c.width, c.height, {{1, 1, 0}}), EndOfImage()}));
     RunMarkerLoop(*state);
-    EXPECT_EQ(PlaceColumn(*state, c.column), 698) << c.width;
-    EXPECT_EQ(PlaceColumn(*state, c.column + 1), 699) << c.width;
+    EXPECT_EQ(PlaceColumn(state->placement, c.column), 698) << c.width;
+    EXPECT_EQ(PlaceColumn(state->placement, c.column + 1), 699) << c.width;
   }
 }
 
 TEST_F(JpegMarkerLoop, PictureLandsCentredInTheWindow) {
   DcPicture picture{100, 50, {{1, 1, 0}}, 0, true, [](int, int, int) { return 200; }};
-  DrawJpegFile(WriteTestFile(DcPictureFile(picture)).c_str());
+  DrawJpegFile(WriteTestFile(DcPictureFile(picture)).c_str(), kPicturePage, {});
   int minX = 9999, minY = 9999, maxX = -1, maxY = -1, count = 0;
   for (const std::string& line : TraceOf("PlotPixel")) {
     int x, y;
@@ -337,7 +338,7 @@ Bytes CommentFile(const Bytes& comment) {
 TEST_F(JpegMarkerLoop, CommentFillsLinesOf99CharactersOnTheOtherPage) {
   Bytes comment;
   for (int i = 0; i < 150; ++i) comment.push_back(static_cast<uint8_t>('A' + i % 26));
-  DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str());
+  DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str(), kPicturePage, {});
   std::vector<std::string> trace;
   for (const std::string& line : TraceLines())
     if (line.rfind("KeyWaiting", 0) != 0) trace.push_back(line);
@@ -356,8 +357,8 @@ TEST_F(JpegMarkerLoop, CommentFillsLinesOf99CharactersOnTheOtherPage) {
 }
 
 TEST_F(JpegMarkerLoop, CommentGoesToPageZeroWhenPageOneIsCurrent) {
-  currentPage = 1;
-  DrawJpegFile(WriteTestFile(CommentFile({'M', 'M', 'M', 'M'})).c_str());
+  const int16_t currentPage = 1;
+  DrawJpegFile(WriteTestFile(CommentFile({'M', 'M', 'M', 'M'})).c_str(), currentPage, {});
   bool drawnOnPageZero = false;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) drawnOnPageZero |= GraphPagePixel(0, x, y) != 0;
@@ -373,8 +374,9 @@ TEST_F(JpegMarkerLoop, CommentFilterReplacesBytesOutside32To122) {
   } cases[] = {{true, {10, 200, 31, 32, 122, 123, 'a'}}, {false, {32, 32, 32, 32, 122, 32, 'a'}}};
   for (const auto& c : cases) {
     SetUp();
-    jpegProgramChoices.keepCommentBytes = c.keep;
-    DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str());
+    JpegDrawOptions options;
+    options.keepCommentBytes = c.keep;
+    DrawJpegFile(WriteTestFile(CommentFile(comment)).c_str(), kPicturePage, options);
     // The trace holds the text's bytes as they are, a line feed included.
     std::string expected;
     for (size_t i = 0; i < c.drawn.size(); ++i)
@@ -386,11 +388,12 @@ TEST_F(JpegMarkerLoop, CommentFilterReplacesBytesOutside32To122) {
 TEST_F(JpegMarkerLoop, EveryCommentClearsTheCommentPageAndAFileWithoutOneLeavesIt) {
   DrawJpegFile(WriteTestFile(Cat({StartOfImage(), Segment(0xFE, {'X', 'X'}), Segment(0xFE, {'Y'}),
                                   EndOfImage()}))
-                   .c_str());
+                   .c_str(),
+               kPicturePage, {});
   EXPECT_EQ(TraceOf("ClearGraphWindow").size(), 2u);
   SetUp();
-  DrawJpegFile(WriteTestFile(CommentFile({'W', 'W', 'W'})).c_str());
-  DrawJpegFile(WriteTestFile(Cat({StartOfImage(), EndOfImage()})).c_str());
+  DrawJpegFile(WriteTestFile(CommentFile({'W', 'W', 'W'})).c_str(), kPicturePage, {});
+  DrawJpegFile(WriteTestFile(Cat({StartOfImage(), EndOfImage()})).c_str(), kPicturePage, {});
   bool stillThere = false;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 30; ++x) stillThere |= GraphPagePixel(1, x, y) != 0;
@@ -399,7 +402,8 @@ TEST_F(JpegMarkerLoop, EveryCommentClearsTheCommentPageAndAFileWithoutOneLeavesI
 
 TEST_F(JpegMarkerLoop, CommentCutOffByTheEndOfTheFileDrawsOnlyItsBytes) {
   DrawJpegFile(
-      WriteTestFile(Cat({StartOfImage(), {0xFF, 0xFE, 0x03, 0xE8, 'a', 'b', 'c'}})).c_str());
+      WriteTestFile(Cat({StartOfImage(), {0xFF, 0xFE, 0x03, 0xE8, 'a', 'b', 'c'}})).c_str(),
+      kPicturePage, {});
   EXPECT_EQ(TraceOf("DrawText").size(), 3u);
 }
 
@@ -407,13 +411,14 @@ TEST_F(JpegMarkerLoop, CommentCutOffByTheEndOfTheFileDrawsOnlyItsBytes) {
 
 TEST_F(JpegMarkerLoop, FilesThatCannotBeReadDrawNothingAndStillWait) {
   static int waits;
-  jpegProgramChoices.pictureWaitLoop = [] { ++waits; };
+  JpegDrawOptions options;
+  options.pictureWaitLoop = [] { ++waits; };
   const std::string folder = std::filesystem::path(WriteTestFile({})).parent_path().string();
   const std::string empty = WriteTestFile({});
   const char* names[] = {"", nullptr, "no-such-folder/no-such-file.jpg", folder.c_str(),
                          empty.c_str()};
   waits = 0;
-  for (const char* name : names) DrawJpegFile(name);
+  for (const char* name : names) DrawJpegFile(name, kPicturePage, options);
   EXPECT_EQ(waits, 5);
   for (const std::string& line : TraceLines()) {
     EXPECT_EQ(line.find("PlotPixel"), std::string::npos) << line;
@@ -426,7 +431,7 @@ TEST_F(JpegMarkerLoop, OnlyTheFirst255CharactersOfTheNameCount) {
   ASSERT_LT(path.size(), 255u);
   // Repeated slashes name the same file.
   const std::string padded = std::string(255 - path.size(), '/') + path;
-  DrawJpegFile((padded + ".not-part-of-the-name").c_str());
+  DrawJpegFile((padded + ".not-part-of-the-name").c_str(), kPicturePage, {});
   EXPECT_EQ(TraceOf("DrawText").size(), 1u);
 }
 
@@ -434,7 +439,8 @@ TEST_F(JpegMarkerLoop, HeadersWithoutDataDrawNothing) {
   // A frame and a scan header, and then the file ends: there is no MCU to draw.
   DrawJpegFile(
       WriteTestFile(Cat({StartOfImage(), FrameHeader(16, 16, {{1, 1, 0}}), ScanHeader({{0, 0}})}))
-          .c_str());
+          .c_str(),
+      kPicturePage, {});
   EXPECT_TRUE(TraceOf("PlotPixel").empty());
 }
 

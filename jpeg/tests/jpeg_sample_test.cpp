@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
-#include "jpeg/jpeg_internal.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_test_state.h"
 #include "window/graph_inspect.h"
@@ -26,15 +25,9 @@ class JpegFiles : public ::testing::Test {
   void SetUp() override {
     setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
     unsetenv("GRAPHWINDOW_KEYS");
-    currentPage = 0;
-    jpegProgramChoices = {};
-    jpegPlainPaths = false;
-    OpenGraphWindow(9, 6, "T");
+    OpenGraphWindow(kRgbDriver, kMode800x600, "T");
   }
-  void TearDown() override {
-    CloseGraphWindow();
-    jpegPlainPaths = false;
-  }
+  void TearDown() override { CloseGraphWindow(); }
 };
 
 // --- Against libjpeg-turbo ---------------------------------------------------------------
@@ -141,7 +134,7 @@ TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
     const std::string path = std::string(SAMPLE_PICTURES "/") + c.name;
     const Picture reference = DecodeWithLibjpeg(path);
     ASSERT_GT(reference.width, 0) << path;
-    DrawJpegFile(path.c_str());
+    DrawJpegFile(path.c_str(), kPicturePage, {});
     const double psnr =
         Psnr(reference, LastPlotted(reference.width, reference.height, c.mcuWidth, c.mcuHeight));
     std::printf("%-26s PSNR %.1f dB\n", c.name, psnr);
@@ -152,7 +145,7 @@ TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
 TEST_F(JpegFiles, ProgressiveSampleIsWrongWithoutAMessage) {
   const std::string path = SAMPLE_PICTURES "/progressive.jpg";
   const Picture reference = DecodeWithLibjpeg(path);
-  DrawJpegFile(path.c_str());
+  DrawJpegFile(path.c_str(), kPicturePage, {});
   EXPECT_LT(Psnr(reference, LastPlotted(reference.width, reference.height, 16, 16)), 20);
 }
 
@@ -160,13 +153,14 @@ TEST_F(JpegFiles, FastAndPlainPathsDrawTheSameSamples) {
   for (const char* name : {"colour-444.jpg", "colour-420.jpg", "larger-than-window.jpg"}) {
     const std::string path = std::string(SAMPLE_PICTURES "/") + name;
     SetUp();
-    jpegPlainPaths = true;
-    DrawJpegFile(path.c_str());
+    JpegDrawOptions plainOptions;
+    plainOptions.plainPaths = true;
+    DrawJpegFile(path.c_str(), kPicturePage, plainOptions);
     std::vector<uint32_t> plain;
     for (int y = 0; y < 600; ++y)
       for (int x = 0; x < 800; ++x) plain.push_back(GraphPagePixel(0, x, y));
     SetUp();
-    DrawJpegFile(path.c_str());
+    DrawJpegFile(path.c_str(), kPicturePage, {});
     int differences = 0;
     for (int y = 0; y < 600; ++y)
       for (int x = 0; x < 800; ++x) differences += GraphPagePixel(0, x, y) != plain[y * 800 + x];
@@ -180,7 +174,7 @@ TEST_F(JpegFiles, FastAndPlainPathsDrawTheSameSamples) {
 // has queued it (it does so after a million empty polls in a row).
 void QueueKey(int key) {
   setenv("GRAPHWINDOW_KEYS", std::to_string(key).c_str(), 1);
-  OpenGraphWindow(9, 6, "T");
+  OpenGraphWindow(kRgbDriver, kMode800x600, "T");
   while (!KeyWaiting()) {
   }
 }
@@ -194,7 +188,7 @@ bool PageIsBlack(int page) {
 
 TEST_F(JpegFiles, WaitingKeyEndsTheMarkerLoopAtTheFirstMarker) {
   QueueKey(32);
-  DrawJpegFile(SAMPLE_PICTURES "/with-comment.jpg");
+  DrawJpegFile(SAMPLE_PICTURES "/with-comment.jpg", kPicturePage, {});
   // Neither the comment nor the picture: the key came before both.
   EXPECT_TRUE(PageIsBlack(0));
   EXPECT_TRUE(PageIsBlack(1));
@@ -284,8 +278,9 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
       std::vector<uint32_t> pages[2];
       for (bool plain : {true, false}) {
         SetUp();
-        jpegPlainPaths = plain;
-        DrawJpegFile(path.c_str());
+        JpegDrawOptions options;
+        options.plainPaths = plain;
+        DrawJpegFile(path.c_str(), kPicturePage, options);
         pages[plain] = WindowPixels();
       }
       EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
@@ -334,7 +329,7 @@ TEST_F(JpegFiles, DamagedFilesAreDrawnWithoutFault) {
             bytes.resize(std::max<size_t>(at, 1));
         }
       }
-      DrawJpegFile(WriteTestFile(bytes).c_str());
+      DrawJpegFile(WriteTestFile(bytes).c_str(), kPicturePage, {});
     }
   }
 }

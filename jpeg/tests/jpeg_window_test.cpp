@@ -1,13 +1,7 @@
 #include "jpeg/tests/jpeg_window_test.h"
 
-void JpegWindowTest::SetUp() {
-  currentPage = 0;
-  jpegProgramChoices = {};
-  jpegPlainPaths = false;
-  OpenTracedWindow(9);
-}
+#include "window/graph_codes.h"
 
-void JpegWindowTest::TearDown() {
-  TracedWindowTest::TearDown();
-  jpegPlainPaths = false;
+void JpegWindowTest::SetUp() {
+  OpenTracedWindow(kRgbDriver);
 }

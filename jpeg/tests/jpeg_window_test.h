@@ -1,4 +1,4 @@
-// The traced window fixture with the decoder's program values reset.
+// The traced window fixture of the decoder's tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
-#include "jpeg/jpeg_internal.h"
 #include "jpeg/tests/jpeg_test_state.h"
 #include "tests/support/traced_window.h"
 #include "window/graph_inspect.h"
@@ -18,7 +17,6 @@
 class JpegWindowTest : public TracedWindowTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 };
 
 inline uint32_t Rgb(int red, int green, int blue) {

@@ -32,14 +32,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = input->Fill(data, size);
   for (const bool browse : {true, false}) {
-    jpegProgramChoices.keepCommentBytes = browse;
-    jpegProgramChoices.pictureWaitLoop = browse ? NoWaitLoop : nullptr;
+    JpegDrawOptions options;
+    options.keepCommentBytes = browse;
+    options.pictureWaitLoop = browse ? NoWaitLoop : nullptr;
     // The comment goes to page 1 while the picture is drawn on page 0.
+    const int16_t currentPage = 0;
     ClearPage(1);
-    ClearPage(0);
-    currentPage = 0;
-    SetShownPage(0);
-    DrawJpegFile(path);
+    ClearPage(currentPage);
+    SetShownPage(currentPage);
+    DrawJpegFile(path, currentPage, options);
     for (int page = 0; page < 2; ++page) ReadEvery(GraphPagePixels(page), 800 * 600);
   }
   return 0;

@@ -1,0 +1,40 @@
+// DrawJpegFile: the order of the whole procedure, from the tables built at
+// the start to the picture wait loop.
+#include "jpeg/jpeg_decoder.h"
+
+#include <cstring>
+
+#include "jpeg/jpeg_reconstruct.h"
+#include "jpeg/jpeg_scan.h"
+#include "jpeg/jpeg_segments.h"
+#include "jpeg/jpeg_state.h"
+#include "jpeg/jpeg_stream.h"
+
+void StartJpegState(JpegDecoderState& state) {
+  std::memset(&state, 0, sizeof state);
+  state.stream.file = -1;
+  for (JpegComponent& component : state.frame.components) component = {1, 1, 0};
+  for (uint16_t& rows : state.placement.rowsRead) rows = 0xFFFF;
+  for (uint16_t& columns : state.placement.columnsRead) columns = 0xFFFF;
+}
+
+void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptions& options) {
+  // About 545 KiB, most of it the placement tables: kept off the stack and
+  // made once. The programs draw one picture at a time, on one thread.
+  static JpegDecoderState state;
+  StartJpegState(state);
+  state.currentPage = currentPage;
+  state.keepCommentBytes = options.keepCommentBytes;
+  state.plainPaths = options.plainPaths;
+  BuildBasisTable(state.tables);
+  BuildZigzagPosition(state.tables);
+  if (OpenJpegFile(state.stream, fileName)) {
+    RunMarkerLoop(state);
+    for (int32_t& predictor : state.scan.dcPredictor) predictor = 0;
+    // A file that ends with its headers has no data to decode, and a scan
+    // without components nothing to draw.
+    if (!AtJpegFileEnd(state.stream) && state.scan.componentCount > 0) DecodeScan(state);
+    CloseJpegFile(state.stream);
+  }
+  if (options.pictureWaitLoop) options.pictureWaitLoop();
+}

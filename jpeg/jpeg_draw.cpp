@@ -1,0 +1,347 @@
+// Colour and placement: the conversion of an MCU's samples to RGB and the
+// plotting of its pixels at their fitted window positions, plain and fast,
+// with the fit-to-window mapping and the tables that place every picture
+// column and row.
+#include "jpeg/jpeg_draw.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "jpeg/jpeg_reconstruct.h"
+#include "window/graph_window.h"
+
+// --- Placement ----------------------------------------------------------------------
+
+// Extended precision matters here: with double arithmetic some columns of
+// common picture sizes (column 700 of an 800x600 picture) land one pixel over.
+void ComputeFitToWindow(const JpegFrame& frame, JpegPlacement& placement) {
+  const long double maxX = GraphMaxX();
+  const long double maxY = GraphMaxY();
+  const long double width = frame.frameWidth;
+  const long double height = frame.frameHeight;
+  const long double scaleX = width > maxX ? maxX / width : 1.0L;
+  const long double scaleY = height > maxY ? maxY / height : 1.0L;
+  placement.drawScale = static_cast<double>(std::min(scaleX, scaleY));
+  placement.drawOffsetX = static_cast<double>((maxX - width * placement.drawScale) / 2);
+  placement.drawOffsetY = static_cast<double>((maxY - height * placement.drawScale) / 2);
+}
+
+int16_t PlaceColumn(const JpegPlacement& placement, int32_t x) {
+  const long double position =
+      static_cast<long double>(x) * placement.drawScale + placement.drawOffsetX;
+  return static_cast<int16_t>(static_cast<int64_t>(position));
+}
+
+int16_t PlaceRow(const JpegPlacement& placement, int32_t y) {
+  const long double position =
+      static_cast<long double>(y) * placement.drawScale + placement.drawOffsetY;
+  return static_cast<int16_t>(static_cast<int64_t>(position));
+}
+
+namespace {
+
+// A picture larger than the window puts several columns (and rows) on one
+// window column. An MCU is drawn from its last row and column back, with no
+// other operation in between, so of the columns of one MCU that land on the
+// same window column only the first one's pixels remain once the MCU is done;
+// a column outside the window leaves nothing. Plotting only the others gives
+// the same page after every MCU. `windowSize` 0 plots every column, as when
+// the window's calls are traced.
+void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
+                       bool* plotted) {
+  for (int32_t i = 0; i < count; ++i) {
+    bool plot = windowSize == 0 || (positions[i] >= 0 && positions[i] < windowSize);
+    for (int32_t j = i - i % mcuSize; plot && windowSize != 0 && j < i; ++j)
+      plot = positions[j] != positions[i];
+    plotted[i] = plot;
+  }
+}
+
+// Whether each pixel's colour depends only on samples that no other pixel's
+// conversion changes: DrawMcu's plain form converts in place from the last
+// row and column back, and a chroma sample at or above and left of its pixel
+// is read before it is converted. Then only the pixels that DrawMcu's page
+// keeps need converting and plotting; otherwise every pixel is.
+bool DrawsPlottedPixelsOnly(const JpegDecoderState& state) {
+  const JpegScan& scan = state.scan;
+  for (int k = 2; k <= scan.componentCount && k <= 3; ++k)
+    if (scan.mcuBlocksH[k] > scan.mcuBlocksH[1] || scan.mcuBlocksV[k] > scan.mcuBlocksV[1])
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void PrepareFastDrawing(JpegDecoderState& state) {
+  const JpegFrame& frame = state.frame;
+  const JpegScan& scan = state.scan;
+  JpegPlacement& placement = state.placement;
+  JpegFastTables& fast = state.fast;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 16; ++i) {
+      fast.chromaColumn[c][i] =
+          static_cast<uint8_t>(i * scan.mcuBlocksH[2 + c] / scan.mcuBlocksH[1]);
+      fast.chromaRow[c][i] = static_cast<uint8_t>(i * scan.mcuBlocksV[2 + c] / scan.mcuBlocksV[1]);
+    }
+  // Two long double products per pixel cost more than the rest of its
+  // drawing; per column and per row they are done once.
+  for (int32_t x = 0; x < frame.frameWidth; ++x)
+    placement.columnPositions[x] = PlaceColumn(placement, x);
+  for (int32_t y = 0; y < frame.frameHeight; ++y)
+    placement.rowPositions[y] = PlaceRow(placement, y);
+  placement.plottedPixelsOnly = DrawsPlottedPixelsOnly(state);
+  const bool all = GraphTracing();
+  PlanCoveredPixels(placement.columnPositions, frame.frameWidth, 8 * scan.mcuBlocksH[1],
+                    all ? 0 : GraphMaxX() + 1, placement.columnPlotted);
+  PlanCoveredPixels(placement.rowPositions, frame.frameHeight, 8 * scan.mcuBlocksV[1],
+                    all ? 0 : GraphMaxY() + 1, placement.rowPlotted);
+}
+
+// The McuBuffer rows that DrawMcuFast reads for the MCUs of the row at mcuY.
+void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
+  const JpegFrame& frame = state.frame;
+  const JpegScan& scan = state.scan;
+  const JpegFastTables& fast = state.fast;
+  JpegPlacement& placement = state.placement;
+  if (!placement.plottedPixelsOnly) {
+    for (uint16_t& rows : placement.rowsRead) rows = 0xFFFF;
+    return;
+  }
+  for (uint16_t& rows : placement.rowsRead) rows = 0;
+  const int32_t height = std::min<int32_t>(8 * scan.mcuBlocksV[1], frame.frameHeight - mcuY);
+  for (int y = 0; y < height; ++y) {
+    if (!placement.rowPlotted[mcuY + y]) continue;
+    placement.rowsRead[1] |= static_cast<uint16_t>(1 << y);
+    placement.rowsRead[2] |= static_cast<uint16_t>(1 << fast.chromaRow[0][y]);
+    placement.rowsRead[3] |= static_cast<uint16_t>(1 << fast.chromaRow[1][y]);
+  }
+  // The vector colours read every row of an MCU; what they make of the rows
+  // that are not plotted does not matter.
+}
+
+// The McuBuffer columns that DrawMcuFast reads for the MCU at mcuX.
+void PlanColumnsRead(JpegDecoderState& state, int32_t mcuX) {
+  const JpegFrame& frame = state.frame;
+  const JpegScan& scan = state.scan;
+  const JpegFastTables& fast = state.fast;
+  JpegPlacement& placement = state.placement;
+  if (!placement.plottedPixelsOnly) return;
+  for (uint16_t& columns : placement.columnsRead) columns = 0;
+  const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
+  for (int x = 0; x < width; ++x) {
+    if (!placement.columnPlotted[mcuX + x]) continue;
+    placement.columnsRead[1] |= static_cast<uint16_t>(1 << x);
+    placement.columnsRead[2] |= static_cast<uint16_t>(1 << fast.chromaColumn[0][x]);
+    placement.columnsRead[3] |= static_cast<uint16_t>(1 << fast.chromaColumn[1][x]);
+  }
+}
+
+// --- Colour -------------------------------------------------------------------------
+
+// Done once per chroma sample instead of once per pixel. The samples are
+// first copied out of their triples, so that the compiler vectorises the
+// arithmetic; with AVX2 eight samples at a time.
+__attribute__((target_clones("avx2", "default"))) void ComputeChromaOffsets(JpegDecoderState& state,
+                                                                            int columns) {
+  const uint8_t* samples = &state.mcu.McuBuffer[0][0][0];
+  const int count = 16 * columns;
+  int32_t cb[256];
+  int32_t cr[256];
+  for (int i = 0; i < count; ++i) {
+    cb[i] = samples[3 * i + 1] - 128;
+    cr[i] = samples[3 * i + 2] - 128;
+  }
+  for (int i = 0; i < count; ++i) {
+    state.fast.chromaOffsets[0][i] = static_cast<int16_t>(DivideBy100(140 * cr[i]));
+    state.fast.chromaOffsets[1][i] = static_cast<int16_t>(DivideBy100(34 * cb[i] + 71 * cr[i]));
+    state.fast.chromaOffsets[2][i] = static_cast<int16_t>(DivideBy100(177 * cb[i]));
+  }
+}
+
+namespace {
+
+// The chroma of each row of an MCU column, for the two row patterns of
+// photos: a chroma row per luma row, or one per two.
+enum class ChromaRows { kSame, kHalved, kOther };
+
+ChromaRows ChromaRowPattern(const JpegDecoderState& state) {
+  const JpegScan& scan = state.scan;
+  if (scan.mcuBlocksV[2] == scan.mcuBlocksV[1]) return ChromaRows::kSame;
+  if (scan.mcuBlocksV[1] == 2 && scan.mcuBlocksV[2] == 1) return ChromaRows::kHalved;
+  return ChromaRows::kOther;
+}
+
+// The 16 chroma offsets of a column, one per row.
+__attribute__((target("avx2"), always_inline)) inline __m256i ColumnOffsets(const int16_t* column,
+                                                                            bool halved) {
+  if (!halved) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column));
+  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
+  return _mm256_set_m128i(_mm_unpackhi_epi16(rows, rows), _mm_unpacklo_epi16(rows, rows));
+}
+
+// 16 words to 16 bytes, each clamped to 0-255.
+__attribute__((target("avx2"), always_inline)) inline __m128i ClampedBytes(__m256i words) {
+  return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+// The clamped red, green and blue of every pixel of the first `width` MCU
+// columns, as colours[channel][16x + y]: what DrawMcuFast's loop works out per
+// pixel, 16 rows of a column at once. A column's luma is byte 0 of 16 triples,
+// picked out of its 48 bytes by three shuffles.
+__attribute__((target("avx2"))) void ComputeMcuColours(JpegDecoderState& state, int width,
+                                                       bool halved, uint8_t (*colours)[256]) {
+  const JpegFastTables& fast = state.fast;
+  const __m128i lumaOfFirst =
+      _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i lumaOfSecond =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+  const __m128i lumaOfThird =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* triples = state.mcu.McuBuffer[x][0];
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triples));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triples + 16));
+    const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(triples + 32));
+    const __m128i lumaBytes = _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(first, lumaOfFirst), _mm_shuffle_epi8(second, lumaOfSecond)),
+        _mm_shuffle_epi8(third, lumaOfThird));
+    const __m256i luma = _mm256_cvtepu8_epi16(lumaBytes);
+    const int c = 16 * fast.chromaColumn[0][x];
+    const __m256i red = ColumnOffsets(fast.chromaOffsets[0] + c, halved);
+    const __m256i green = ColumnOffsets(fast.chromaOffsets[1] + c, halved);
+    const __m256i blue = ColumnOffsets(fast.chromaOffsets[2] + c, halved);
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours[0] + 16 * x),
+                    ClampedBytes(_mm256_add_epi16(luma, red)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours[1] + 16 * x),
+                    ClampedBytes(_mm256_sub_epi16(luma, green)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours[2] + 16 * x),
+                    ClampedBytes(_mm256_add_epi16(luma, blue)));
+  }
+}
+
+// An MCU with at least this many pixels to plot has its colours worked out
+// all at once with vector instructions, fewer one by one.
+constexpr int kManyPlottedPixels = 64;
+
+// The same page after each MCU as DrawMcu's plain form, with the placement and
+// the chroma positions looked up in tables made when the scan starts, and
+// window calls only for the pixels the page keeps (all of them when the calls
+// are traced).
+void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
+  const JpegFrame& frame = state.frame;
+  const JpegScan& scan = state.scan;
+  const JpegPlacement& placement = state.placement;
+  const JpegFastTables& fast = state.fast;
+  const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
+  const int32_t height = std::min<int32_t>(8 * scan.mcuBlocksV[1], frame.frameHeight - mcuY);
+  const int16_t* columns = placement.columnPositions + mcuX;
+  const int16_t* rows = placement.rowPositions + mcuY;
+  const bool colour = scan.componentCount > 1;
+  if (!placement.plottedPixelsOnly) {
+    for (int y = height - 1; y >= 0; --y) {
+      const int cbRow = fast.chromaRow[0][y];
+      const int crRow = fast.chromaRow[1][y];
+      for (int x = width - 1; x >= 0; --x) {
+        uint8_t* sample = state.mcu.McuBuffer[x][y];
+        if (colour) {
+          const RgbSample rgb =
+              YCbCrToRgb(sample[0], state.mcu.McuBuffer[fast.chromaColumn[0][x]][cbRow][1],
+                         state.mcu.McuBuffer[fast.chromaColumn[1][x]][crRow][2]);
+          sample[0] = rgb.red;
+          sample[1] = rgb.green;
+          sample[2] = rgb.blue;
+        }
+        PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
+      }
+    }
+    return;
+  }
+  // The rows and columns to plot, from the last back: those of the picture
+  // that the luma reads (PlanRowsRead, PlanColumnsRead).
+  int plottedRows[16], plottedColumns[16];
+  int rowCount = 0, columnCount = 0;
+  for (unsigned left = placement.rowsRead[1]; left != 0; ++rowCount) {
+    plottedRows[rowCount] = std::bit_width(left) - 1;
+    left &= ~(1u << plottedRows[rowCount]);
+  }
+  for (unsigned left = placement.columnsRead[1]; left != 0; ++columnCount) {
+    plottedColumns[columnCount] = std::bit_width(left) - 1;
+    left &= ~(1u << plottedColumns[columnCount]);
+  }
+  const bool oneChromaShape =
+      scan.mcuBlocksH[2] == scan.mcuBlocksH[3] && scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
+  const ChromaRows pattern = ChromaRowPattern(state);
+  if (colour && oneChromaShape && HaveAvx2() && pattern != ChromaRows::kOther &&
+      rowCount * columnCount >= kManyPlottedPixels) {
+    // The colours first, so that the loop of window calls only loads them:
+    // about 25% more pixels per second on photos that fit the window.
+    ComputeChromaOffsets(state, 8 * scan.mcuBlocksH[2]);
+    alignas(16) uint8_t colours[3][256];
+    ComputeMcuColours(state, width, pattern == ChromaRows::kHalved, colours);
+    for (int i = 0; i < rowCount; ++i) {
+      const int y = plottedRows[i];
+      for (int j = 0; j < columnCount; ++j) {
+        const int x = plottedColumns[j];
+        const int p = 16 * x + y;
+        PlotPixel(columns[x], rows[y], MakeRgbColor(colours[0][p], colours[1][p], colours[2][p]));
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < rowCount; ++i) {
+    const int y = plottedRows[i];
+    const int cbRow = fast.chromaRow[0][y];
+    const int crRow = fast.chromaRow[1][y];
+    for (int j = 0; j < columnCount; ++j) {
+      const int x = plottedColumns[j];
+      const uint8_t* sample = state.mcu.McuBuffer[x][y];
+      if (colour) {
+        const RgbSample rgb =
+            YCbCrToRgb(sample[0], state.mcu.McuBuffer[fast.chromaColumn[0][x]][cbRow][1],
+                       state.mcu.McuBuffer[fast.chromaColumn[1][x]][crRow][2]);
+        PlotPixel(columns[x], rows[y], MakeRgbColor(rgb.red, rgb.green, rgb.blue));
+      } else {
+        PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// --- Drawing ------------------------------------------------------------------------
+
+void DrawMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
+  if (!state.plainPaths) {
+    DrawMcuFast(state, mcuX, mcuY);
+    return;
+  }
+  const JpegFrame& frame = state.frame;
+  const JpegScan& scan = state.scan;
+  const int h1 = scan.mcuBlocksH[1];
+  const int v1 = scan.mcuBlocksV[1];
+  const int h2 = scan.mcuBlocksH[2];
+  const int v2 = scan.mcuBlocksV[2];
+  const int h3 = scan.mcuBlocksH[3];
+  const int v3 = scan.mcuBlocksV[3];
+  // From the highest row and column down, so that every chroma sample is read
+  // before its own pixel is converted in place.
+  for (int y = 8 * v1 - 1; y >= 0; --y)
+    for (int x = 8 * h1 - 1; x >= 0; --x) {
+      if (mcuX + x >= frame.frameWidth || mcuY + y >= frame.frameHeight) continue;
+      uint8_t* sample = state.mcu.McuBuffer[x][y];
+      if (scan.componentCount > 1) {
+        const uint8_t cb = state.mcu.McuBuffer[x * h2 / h1][y * v2 / v1][1];
+        const uint8_t cr = state.mcu.McuBuffer[x * h3 / h1][y * v3 / v1][2];
+        const RgbSample rgb = YCbCrToRgb(sample[0], cb, cr);
+        sample[0] = rgb.red;
+        sample[1] = rgb.green;
+        sample[2] = rgb.blue;
+      }
+      const uint32_t colour = MakeRgbColor(sample[0], sample[1], sample[2]);
+      PlotPixel(PlaceColumn(state.placement, mcuX + x), PlaceRow(state.placement, mcuY + y),
+                colour);
+    }
+}

@@ -1,0 +1,31 @@
+// Block reconstruction: dequantisation and the inverse DCT of one block in
+// one pass, into the block's place in McuBuffer.
+#pragma once
+
+#include "jpeg/jpeg_state.h"
+
+// 128 times the inverse-DCT weight of every coefficient at every sample.
+void BuildBasisTable(JpegTables& tables);
+// The zigzag position of each natural (row-major) coefficient index.
+void BuildZigzagPosition(JpegTables& tables);
+
+// The samples of a block of scan component k (1-3) from its coefficients;
+// hb, vb: block column and row in the MCU, from 1. Component 1 fills all
+// three bytes of a sample, component 2 the last two, component 3 the last.
+void ReconstructBlock(JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb,
+                      int vb);
+
+// The tables of ReconstructBlockFast, from BasisTable and ZigzagPosition.
+void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast);
+// The same samples as ReconstructBlock, skipping zero coefficients; valid
+// once BuildReconstructionTables has run. Rows and columns that rowsRead and
+// columnsRead leave out may be left unfinished.
+void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
+                          int hb, int vb);
+
+// Whether the processor has AVX2, which the fast reconstruction and drawing
+// use where it is.
+inline bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}

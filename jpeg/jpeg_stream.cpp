@@ -1,0 +1,119 @@
+// The byte stream of the file (read buffer, position, seek) and the bit
+// reader over the entropy-coded data.
+#include "jpeg/jpeg_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/open_file.h"
+
+// --- Byte reader --------------------------------------------------------------------
+
+bool OpenJpegFile(JpegStream& stream, const char* fileName) {
+  stream.file = OpenFileByName(fileName);
+  stream.bufferStart = 0;
+  stream.bufferLength = 0;
+  stream.bufferIndex = 0;
+  stream.pastEnd = false;
+  return stream.file >= 0;
+}
+
+void CloseJpegFile(JpegStream& stream) {
+  if (stream.file >= 0) close(stream.file);
+  stream.file = -1;
+}
+
+bool RefillJpegBuffer(JpegStream& stream) {
+  if (stream.file < 0) return false;
+  stream.bufferStart += stream.bufferLength;
+  stream.bufferIndex = 0;
+  stream.bufferLength = 0;
+  ssize_t count;
+  do {
+    count = pread(stream.file, stream.readBuffer, kJpegReadBufferSize, stream.bufferStart);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) return false;
+  stream.bufferLength = static_cast<int32_t>(count);
+  return true;
+}
+
+int64_t JpegFilePosition(const JpegStream& stream) {
+  return stream.bufferStart + stream.bufferIndex;
+}
+
+void SeekJpegFile(JpegStream& stream, int64_t position) {
+  if (position >= stream.bufferStart && position <= stream.bufferStart + stream.bufferLength) {
+    stream.bufferIndex = static_cast<int32_t>(position - stream.bufferStart);
+    return;
+  }
+  stream.bufferStart = position;
+  stream.bufferLength = 0;
+  stream.bufferIndex = 0;
+}
+
+bool AtJpegFileEnd(JpegStream& stream) {
+  return stream.bufferIndex >= stream.bufferLength && !RefillJpegBuffer(stream);
+}
+
+// --- Bit reader ---------------------------------------------------------------------
+
+namespace {
+
+// Takes the next data byte into currentByte: a 0xFF 0x00 pair is one 0xFF,
+// fill bytes are skipped, and of any other marker only a restart has an
+// effect; the byte after a marker is data, whatever it is.
+void FetchScanByte(JpegDecoderState& state) {
+  JpegStream& stream = state.stream;
+  stream.currentByte = ReadJpegByte(stream);
+  if (stream.currentByte != kMarkerPrefix) return;
+  uint8_t m;
+  do m = ReadJpegByte(stream);
+  while (m == kMarkerPrefix);
+  if (IsRestartMarker(m))
+    state.scan.dcPredictor[1] = state.scan.dcPredictor[2] = state.scan.dcPredictor[3] = 0;
+  stream.currentByte = m != kStuffedZero ? ReadJpegByte(stream) : kMarkerPrefix;
+}
+
+}  // namespace
+
+uint8_t ReadScanBit(JpegDecoderState& state) {
+  JpegStream& stream = state.stream;
+  if (stream.bitPosition == 0) FetchScanByte(state);
+  const uint8_t bit = (stream.currentByte >> (7 - stream.bitPosition)) & 1;
+  stream.bitPosition = (stream.bitPosition + 1) & 7;
+  return bit;
+}
+
+void DropRemainingBits(JpegStream& stream) {
+  stream.bitPosition = 0;
+}
+
+// --- Look-ahead ---------------------------------------------------------------------
+
+// Out of line: it runs only when a 0xFF lies among the bytes ahead.
+__attribute__((noinline)) int PeekScanBitsSlowly(const JpegStream& stream, uint64_t* bits,
+                                                 bool* plainBytes) {
+  if (plainBytes) *plainBytes = false;
+  uint64_t value = 0;
+  int count = 0;
+  if (stream.bitPosition != 0) {
+    count = 8 - stream.bitPosition;
+    value = uint64_t{static_cast<uint8_t>(stream.currentByte << stream.bitPosition)} << 56;
+  }
+  const uint8_t* buffer = stream.readBuffer;
+  int32_t i = stream.bufferIndex;
+  while (count <= 56 && i < stream.bufferLength) {
+    const uint8_t byte = buffer[i];
+    if (byte == kMarkerPrefix) {
+      if (i + 1 >= stream.bufferLength || buffer[i + 1] != kStuffedZero) break;
+      i += 2;
+    } else {
+      i += 1;
+    }
+    value |= uint64_t{byte} << (56 - count);
+    count += 8;
+  }
+  *bits = value;
+  return count;
+}

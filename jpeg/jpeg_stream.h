@@ -1,0 +1,141 @@
+// The byte stream of the file and the bit reader over its entropy-coded data,
+// with the look-ahead that the fast decoding reads through. All of them move
+// the fields of one JpegStream.
+//
+// Two ways to the same bits: the plain bit reader hands out one bit at a
+// time and fetches each byte with ReadJpegByte, as the format is usually
+// described; the look-ahead shows the bits of the bytes already in the read
+// buffer and takes many at once. Looking ahead never goes past a marker or
+// the end of the buffer, so the bytes in view are data and stuffed 0xFF 0x00
+// pairs only, and taking them is stepping over them; everything else goes
+// through the plain reader's byte fetch. Both see restart markers, the end of
+// the file and every byte at the same moment.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "jpeg/jpeg_markers.h"
+#include "jpeg/jpeg_state.h"
+
+// --- Byte reader --------------------------------------------------------------------
+
+// Opens the file for reading (only the first 255 characters of the name
+// count); false when it cannot be opened.
+bool OpenJpegFile(JpegStream& stream, const char* fileName);
+void CloseJpegFile(JpegStream& stream);
+
+// Fetches the bytes at readBuffer's end; false at the end of the file or on a
+// read error, which counts as the end.
+bool RefillJpegBuffer(JpegStream& stream);
+
+// The next byte; 0 once the file has ended (and pastEnd is set).
+inline uint8_t NextFileByte(JpegStream& stream) {
+  if (stream.bufferIndex >= stream.bufferLength && !RefillJpegBuffer(stream)) {
+    stream.pastEnd = true;
+    return 0;
+  }
+  return stream.readBuffer[stream.bufferIndex++];
+}
+
+// A byte of a segment, or of the entropy-coded data: the next bit comes from
+// a new byte.
+inline uint8_t ReadJpegByte(JpegStream& stream) {
+  ++stream.segmentBytesRead;
+  stream.bitPosition = 0;
+  return NextFileByte(stream);
+}
+
+// A big-endian word of a segment.
+inline uint16_t ReadJpegWord(JpegStream& stream) {
+  const uint8_t high = NextFileByte(stream);
+  const uint8_t low = NextFileByte(stream);
+  stream.segmentBytesRead += 2;
+  return static_cast<uint16_t>(high << 8 | low);
+}
+
+int64_t JpegFilePosition(const JpegStream& stream);
+void SeekJpegFile(JpegStream& stream, int64_t position);
+// Whether the read position has reached the end of the file.
+bool AtJpegFileEnd(JpegStream& stream);
+
+// --- Bit reader ---------------------------------------------------------------------
+
+// The next bit of the entropy-coded data. Takes the whole state: a restart
+// marker met while fetching a byte resets the scan's DC predictors.
+uint8_t ReadScanBit(JpegDecoderState& state);
+// The next bit comes from a new byte; the rest of the current one is never
+// used.
+void DropRemainingBits(JpegStream& stream);
+
+// --- Look-ahead ---------------------------------------------------------------------
+
+// PeekScanBits byte by byte.
+int PeekScanBitsSlowly(const JpegStream& stream, uint64_t* bits, bool* plainBytes);
+
+// Up to 64 bits that follow, left-aligned in the result, without taking them:
+// the rest of currentByte, then bytes of the read buffer up to a marker or
+// the buffer's end. Returns how many bits *bits holds. *plainBytes, when
+// asked for, tells whether none of the bytes in view is 0xFF.
+// Seven bytes at once when none of the eight ahead is 0xFF, as in most of the
+// data.
+inline __attribute__((always_inline)) int PeekScanBits(const JpegStream& stream, uint64_t* bits,
+                                                       bool* plainBytes = nullptr) {
+  const int32_t i = stream.bufferIndex;
+  if (i + 8 <= stream.bufferLength) {
+    uint64_t word;
+    std::memcpy(&word, stream.readBuffer + i, 8);
+    word = __builtin_bswap64(word);
+    const uint64_t inverted = ~word;
+    if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+      const int count = (8 - stream.bitPosition) & 7;
+      const uint64_t rest =
+          count == 0
+              ? 0
+              : uint64_t{static_cast<uint8_t>(stream.currentByte << stream.bitPosition)} << 56;
+      *bits = rest | (word >> 8 << 8) >> count;
+      if (plainBytes) *plainBytes = true;
+      return count + 56;
+    }
+  }
+  return PeekScanBitsSlowly(stream, bits, plainBytes);
+}
+
+// SkipScanBits when none of the bytes to step over is 0xFF.
+inline void SkipPlainScanBits(JpegStream& stream, int n) {
+  const int left = (8 - stream.bitPosition) & 7;
+  if (n < left || (n == left && n > 0)) {
+    stream.bitPosition = static_cast<uint8_t>((stream.bitPosition + n) & 7);
+    return;
+  }
+  n -= left;
+  const int bytes = (n + 7) / 8;
+  if (bytes > 0) stream.currentByte = stream.readBuffer[stream.bufferIndex + bytes - 1];
+  stream.bufferIndex += bytes;
+  stream.segmentBytesRead = static_cast<uint16_t>(stream.segmentBytesRead + bytes);
+  stream.bitPosition = static_cast<uint8_t>(n & 7);
+}
+
+// Takes n bits that PeekScanBits has shown, fetching bytes as ReadScanBit would.
+inline void SkipScanBits(JpegStream& stream, int n) {
+  const int left = (8 - stream.bitPosition) & 7;
+  if (n < left || (n == left && n > 0)) {
+    stream.bitPosition = static_cast<uint8_t>((stream.bitPosition + n) & 7);
+    return;
+  }
+  n -= left;
+  // The bytes in view are data bytes and 0xFF 0x00 pairs only, so fetching
+  // them comes down to stepping over them.
+  const uint8_t* buffer = stream.readBuffer;
+  int32_t i = stream.bufferIndex;
+  uint8_t byte = stream.currentByte;
+  for (int bytes = (n + 7) / 8; bytes > 0; --bytes) {
+    byte = buffer[i];
+    i += byte == kMarkerPrefix ? 2 : 1;
+  }
+  stream.segmentBytesRead =
+      static_cast<uint16_t>(stream.segmentBytesRead + (i - stream.bufferIndex));
+  stream.bufferIndex = i;
+  stream.currentByte = byte;
+  stream.bitPosition = static_cast<uint8_t>(n & 7);
+}
