@@ -15,6 +15,7 @@ constexpr GLuint kModelList = 1;
 const TriangleSink kGlSink = {glColor3f, glVertex3f};
 
 void OpenGlScene() {
+  EnableGraphGL();
   OpenGraphWindow(kRgbDriver, kMode800x600, "MD2 VIEWER");
   SelectGLTarget(true);
   glMatrixMode(GL_PROJECTION);
