@@ -25,6 +25,7 @@ struct GraphWindowState {
   bool glEnabled = false;  // EnableGraphGL was called
   FILE* trace = nullptr;
   bool open = false;
+  bool glWindow = false;  // the open window was made for OpenGL
   GraphShared shared;
   std::unique_ptr<GraphPage[]> pages;
   std::unique_ptr<GraphPlatform> platform;
@@ -186,7 +187,8 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   gw.text = TextStyle{};
   gw.lockPages = gw.platform->LocksPages();
   if (gw.trace) std::fflush(gw.trace);
-  if (!gw.platform->Open(title ? title : "", gw.glEnabled)) {
+  gw.glWindow = gw.glEnabled;
+  if (!gw.platform->Open(title ? title : "", gw.glWindow)) {
     std::fprintf(stderr, "graph window: the window cannot be opened\n");
     std::exit(1);
   }
@@ -393,7 +395,7 @@ void SelectGLTarget(bool on) {
   if (!gw.open) return;
   // Checked here, not by the platforms, so that a program that forgot the
   // set-up fails alike on screen and off screen.
-  if (on && !gw.glEnabled) {
+  if (on && !gw.glWindow) {
     std::fprintf(stderr,
                  "graph window: no OpenGL in the window: EnableGraphGL was not called before "
                  "OpenGraphWindow\n");

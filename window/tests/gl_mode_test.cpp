@@ -97,17 +97,24 @@ TEST_F(GlModeTest, DepthTestKeepsTheNearerSurface) {
   EXPECT_EQ(SnapshotPixel(1, 500, 400), 0x0000FFu);
 }
 
-// A program that did not ask for OpenGL before opening the window has a
-// plain one; the OpenGL mode then ends it with a message, as on screen.
-TEST_F(GlModeTest, OpenGlModeWithoutTheSetUpEndsTheProgram) {
+// A window opened without the OpenGL set-up before it is a plain one; the
+// OpenGL mode then ends the program with a message, as on screen.
+TEST_F(GlModeTest, OpenGlModeWithoutTheSetUpBeforeTheWindowEndsTheProgram) {
   setenv("GRAPHWINDOW_KEYS", "-", 1);
-  auto program = [] {
+  auto withoutSetUp = [] {
     OpenGraphWindow(9, 6, "T");
     SelectGLTarget(true);
     std::exit(0);
   };
-  EXPECT_EXIT(program(), ::testing::ExitedWithCode(1), "EnableGraphGL was not called");
+  auto setUpTooLate = [] {
+    OpenGraphWindow(9, 6, "T");
+    EnableGraphGL();
+    SelectGLTarget(true);
+    std::exit(0);
+  };
+  EXPECT_EXIT(withoutSetUp(), ::testing::ExitedWithCode(1), "EnableGraphGL was not called");
   EXPECT_EQ(Trace(), "OpenGraphWindow 9 6 T\nSelectGLTarget 1\n");
+  EXPECT_EXIT(setUpTooLate(), ::testing::ExitedWithCode(1), "EnableGraphGL was not called");
 }
 
 }  // namespace
