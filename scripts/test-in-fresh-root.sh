@@ -66,6 +66,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # mount_in WHAT PATH-IN-ROOT MOUNT-ARGUMENTS...
 mount_in() {

@@ -9,7 +9,10 @@ x_manager=""
 x_session_start() {
   x_work=$(mktemp -d)
   trap x_session_stop EXIT
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x_work/display" 2>"$x_work/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves, and
+  # a client that connects meanwhile is refused; the window manager, started
+  # while wmctrl asks whether it is ready, was refused that way now and then.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$x_work/display" 2>"$x_work/xvfb.log" &
   x_server=$!
   for _ in $(seq 600); do
     [ -s "$x_work/display" ] && break
@@ -52,6 +55,10 @@ x_report() {
     echo "---- standard error of ${x_names[$i]} (process ${x_programs[$i]})"
     cat "$x_work/stderr-$i.txt" 2>/dev/null || true
   done
+  if [ -s "$x_work/xvfb.log" ]; then
+    echo "---- the X server (${DISPLAY:-no display})"
+    cat "$x_work/xvfb.log"
+  fi
   if [ -s "$x_work/openbox.log" ]; then
     echo "---- the window manager"
     cat "$x_work/openbox.log"
