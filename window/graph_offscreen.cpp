@@ -25,7 +25,7 @@ class OffscreenPlatform : public GraphPlatform {
  public:
   explicit OffscreenPlatform(GraphShared& shared) : shared_(shared) {}
 
-  bool Open(const char*) override {
+  bool Open(const char*, bool) override {
     const char* keys = std::getenv("GRAPHWINDOW_KEYS");
     std::vector<KeyScriptEntry> entries;
     std::string error;

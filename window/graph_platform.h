@@ -30,9 +30,9 @@ void ColourToRgb(bool palette, uint32_t colour, uint8_t* rgb);
 class GraphPlatform {
  public:
   virtual ~GraphPlatform() = default;
-  // Shows the window; false, with a message on standard error, when it
-  // cannot be shown.
-  virtual bool Open(const char* title) = 0;
+  // Shows the window, ready for OpenGL when withGL is set; false, with a
+  // message on standard error, when it cannot be shown.
+  virtual bool Open(const char* title, bool withGL) = 0;
   virtual void Close() = 0;
   // Whether another thread reads the pages, so that drawing must hold
   // GraphShared::pageLock.

@@ -101,8 +101,9 @@ class ScreenPlatform : public GraphPlatform {
   explicit ScreenPlatform(GraphShared& shared) : shared_(shared) {}
   ~ScreenPlatform() override { Close(); }
 
-  bool Open(const char* title) override {
+  bool Open(const char* title, bool withGL) override {
     title_ = Cp1252ToUtf8(title);
+    wantGL_ = withGL;
     thread_ = std::thread([this] { Run(); });
     std::unique_lock<std::mutex> lock(startMutex_);
     started_.wait(lock, [this] { return startState_ != 0; });
@@ -182,18 +183,24 @@ class ScreenPlatform : public GraphPlatform {
       Started(-1, SDL_GetError());
       return;
     }
-    // The window is made for OpenGL from the start, since its visual (colour
-    // and depth bits) is chosen with it: 32 depth bits, else the deepest the
-    // driver has; without OpenGL a plain window, which pages alone can use.
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    for (int depth : {32, 24, 16}) {
-      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
-      window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kPageWidth, kPageHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
-      if (window_) break;
+    // A program that uses OpenGL gets a window made for it from the start,
+    // since its visual (colour and depth bits) is chosen with it: 32 depth
+    // bits, else the deepest the driver has; without OpenGL a plain window,
+    // which pages alone can use. Every other program gets the plain window
+    // at once: asking for the visual loads OpenGL's driver into the process,
+    // and the driver is unloaded at exit with memory of its own still held,
+    // which leak checks then report from a module that is gone.
+    if (wantGL_) {
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+      SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+      for (int depth : {32, 24, 16}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kPageWidth, kPageHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+        if (window_) break;
+      }
     }
     glWindow_ = window_ != nullptr;
     if (!window_)
@@ -340,6 +347,7 @@ class ScreenPlatform : public GraphPlatform {
   }
 
   SDL_Window* window_ = nullptr;
+  bool wantGL_ = false;              // the program will use OpenGL
   bool glWindow_ = false;            // made with an OpenGL visual
   SDL_GLContext context_ = nullptr;  // the program thread's
   std::atomic<bool> glMode_{false};

@@ -21,9 +21,11 @@ namespace {
 constexpr long kSpinWaitPolls = 1000000;
 
 struct GraphWindowState {
-  bool started = false;  // the environment has been read
+  bool started = false;    // the environment has been read
+  bool glEnabled = false;  // EnableGraphGL was called
   FILE* trace = nullptr;
   bool open = false;
+  bool glWindow = false;  // the open window was made for OpenGL
   GraphShared shared;
   std::unique_ptr<GraphPage[]> pages;
   std::unique_ptr<GraphPlatform> platform;
@@ -150,6 +152,10 @@ void FailGraphSetup(const char* variable, const std::string& message) {
   std::exit(2);
 }
 
+void EnableGraphGL() {
+  gw.glEnabled = true;
+}
+
 void OpenGraphWindow(int driver, int mode, const char* title) {
   Begin();
   (Trace("OpenGraphWindow") << driver << mode).Text(title ? title : "");
@@ -181,7 +187,8 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   gw.text = TextStyle{};
   gw.lockPages = gw.platform->LocksPages();
   if (gw.trace) std::fflush(gw.trace);
-  if (!gw.platform->Open(title ? title : "")) {
+  gw.glWindow = gw.glEnabled;
+  if (!gw.platform->Open(title ? title : "", gw.glWindow)) {
     std::fprintf(stderr, "graph window: the window cannot be opened\n");
     std::exit(1);
   }
@@ -386,6 +393,14 @@ void SelectGLTarget(bool on) {
   Begin();
   Trace("SelectGLTarget") << (on ? 1 : 0);
   if (!gw.open) return;
+  // Checked here, not by the platforms, so that a program that forgot the
+  // set-up fails alike on screen and off screen.
+  if (on && !gw.glWindow) {
+    std::fprintf(stderr,
+                 "graph window: no OpenGL in the window: EnableGraphGL was not called before "
+                 "OpenGraphWindow\n");
+    std::exit(1);
+  }
   gw.platform->SelectGL(on);
 }
 

@@ -32,6 +32,13 @@ struct GraphPoint {
   int32_t y;
 };
 
+// Set-up of a program that will use the OpenGL mode (SelectGLTarget), called
+// before OpenGraphWindow: the on-screen window is then made with an OpenGL
+// visual. Other programs get a plain window, which keeps OpenGL's driver out
+// of their process altogether. It is not a window operation and is not
+// traced; it holds for the rest of the process.
+void EnableGraphGL();
+
 void OpenGraphWindow(int driver, int mode, const char* title);
 void CloseGraphWindow();
 
@@ -89,7 +96,8 @@ uint8_t ReadKeyCode();
 // bits where the driver offers them (else the deepest it offers), in which
 // OpenGL 1.x and GLU draw into the window instead of the pages. Off screen it
 // is a context without a display, of the same size. False returns to the
-// pages. Without a usable OpenGL the call ends the process with a message,
+// pages. Without a usable OpenGL, or when EnableGraphGL was not called before
+// the window opened, the call ends the process with a message and status 1,
 // as a window that cannot be opened does.
 void SelectGLTarget(bool on);
 // kPresentGLFrame (2) shows what OpenGL has drawn: the buffers are swapped (with the

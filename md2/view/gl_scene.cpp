@@ -23,6 +23,7 @@ constexpr GLdouble kFarPlane = 10000.0;
 const TriangleSink kGlSink = {glColor3f, glVertex3f};
 
 void OpenGlScene() {
+  EnableGraphGL();
   OpenGraphWindow(kRgbDriver, kMode800x600, "MD2 VIEWER");
   SelectGLTarget(true);
   glMatrixMode(GL_PROJECTION);

@@ -20,16 +20,16 @@ touch A.JPG B.JPG notes.txt
 folder=$(pwd -P)
 answer="$x_work/answer.txt"
 
+# The session prints the program's standard error when the test fails.
 fail() {
-  echo "$1; the program wrote:"
-  cat "$x_work/messages.txt"
+  echo "$1"
   exit 1
 }
 
 # Starts the program and waits for its dialog to have the focus.
 start_dialog() {
   rm -f "$answer"
-  x_start "$program" >"$answer" 2>"$x_work/messages.txt"
+  x_start "$program" >"$answer"
   chooser=${x_programs[-1]}
   window=$(x_find_window '^T$') || fail "the window is not found by its title"
   dialog=$(x_find_window '^Open$') || fail "no dialog appeared"

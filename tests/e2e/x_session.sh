@@ -1,30 +1,77 @@
 # Sourced by the on-screen tests: starts a virtual X server with a window
 # manager (which gives windows their close box) on a free display, and stops
-# both when the test ends.
+# both when the test ends. When a test fails, the programs' standard error
+# and the windows on the screen are printed first, so that the failure
+# explains itself.
 
+x_server=""
+x_manager=""
 x_session_start() {
   x_work=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x_work/display" 2>"$x_work/xvfb.log" &
+  trap x_session_stop EXIT
+  # -noreset: by default the server resets when its last client leaves, and
+  # a client that connects meanwhile is refused; the window manager, started
+  # while wmctrl asks whether it is ready, was refused that way now and then.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$x_work/display" 2>"$x_work/xvfb.log" &
   x_server=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$x_work/display" ] && break
-    sleep 0.05
+    kill -0 "$x_server" 2>/dev/null || break
+    sleep 0.1
   done
-  [ -s "$x_work/display" ] || { echo "Xvfb did not start"; cat "$x_work/xvfb.log"; exit 1; }
+  [ -s "$x_work/display" ] || { echo "Xvfb did not start:"; cat "$x_work/xvfb.log"; exit 1; }
   export DISPLAY=":$(cat "$x_work/display")"
   openbox >"$x_work/openbox.log" 2>&1 &
   x_manager=$!
-  trap x_session_stop EXIT
+  # A window mapped while the window manager is still starting stays
+  # unmapped for good: wait until it has announced itself on the root window
+  # (_NET_SUPPORTING_WM_CHECK), which is when wmctrl -m first answers.
+  for _ in $(seq 600); do
+    wmctrl -m >/dev/null 2>&1 && return 0
+    kill -0 "$x_manager" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the window manager did not start:"
+  cat "$x_work/openbox.log"
+  exit 1
 }
 
-# Programs started with x_start end with the session too.
+# Programs started with x_start end with the session too; each one's
+# standard error is kept in the session's folder for the report.
 x_programs=()
+x_names=()
 x_start() {
-  "$@" &
+  "$@" 2>"$x_work/stderr-${#x_programs[@]}.txt" &
   x_programs+=($!)
+  x_names+=("$(basename "$1")")
+}
+
+# What a failed test leaves to read: each program's standard error, the
+# window manager's messages and the windows on the screen.
+x_report() {
+  local i
+  echo "---- the session when the test failed"
+  for i in "${!x_programs[@]}"; do
+    echo "---- standard error of ${x_names[$i]} (process ${x_programs[$i]})"
+    cat "$x_work/stderr-$i.txt" 2>/dev/null || true
+  done
+  if [ -s "$x_work/xvfb.log" ]; then
+    echo "---- the X server (${DISPLAY:-no display})"
+    cat "$x_work/xvfb.log"
+  fi
+  if [ -s "$x_work/openbox.log" ]; then
+    echo "---- the window manager"
+    cat "$x_work/openbox.log"
+  fi
+  echo "---- wmctrl -l"
+  wmctrl -l 2>&1 || true
+  echo "---- xwininfo -root -tree"
+  xwininfo -root -tree 2>&1 || true
 }
 
 x_session_stop() {
+  local status=$?
+  [ "$status" -eq 0 ] || x_report
   kill "${x_programs[@]}" 2>/dev/null || true
   kill "$x_manager" "$x_server" 2>/dev/null || true
   wait "$x_manager" "$x_server" 2>/dev/null || true

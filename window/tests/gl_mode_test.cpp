@@ -17,7 +17,6 @@
 
 namespace {
 
-
 using GlModeTest = WindowRunTest;
 
 // A red background and a green square in the top-left quarter of the
@@ -42,6 +41,7 @@ void DrawFrame(float red, float z) {
 TEST_F(GlModeTest, PresentedFramesAreTheSnapshotsAndKeysComeBetweenThem) {
   setenv("GRAPHWINDOW_KEYS", "-,65", 1);
   auto program = [] {
+    EnableGraphGL();
     OpenGraphWindow(9, 6, "T");
     PlotPixel(700, 500, MakeRgbColor(0, 0, 255));
     SelectGLTarget(true);
@@ -66,12 +66,15 @@ TEST_F(GlModeTest, PresentedFramesAreTheSnapshotsAndKeysComeBetweenThem) {
   // The page under OpenGL kept its own pixels.
   EXPECT_EQ(SnapshotPixel(3, 700, 500), 0x0000FFu);
   EXPECT_EQ(SnapshotPixel(3, 100, 100), 0x000000u);
+  // The set-up is no window operation: the trace starts at the window.
+  EXPECT_EQ(Trace().rfind("OpenGraphWindow 9 6 T\n", 0), 0u);
   EXPECT_NE(Trace().find("SelectGLTarget 1\nPresentGraph 2\nKeyWaiting = 0\n"), std::string::npos);
 }
 
 TEST_F(GlModeTest, DepthTestKeepsTheNearerSurface) {
   setenv("GRAPHWINDOW_KEYS", "-", 1);
   auto program = [] {
+    EnableGraphGL();
     OpenGraphWindow(9, 6, "T");
     SelectGLTarget(true);
     glEnable(GL_DEPTH_TEST);
@@ -92,6 +95,26 @@ TEST_F(GlModeTest, DepthTestKeepsTheNearerSurface) {
   // glOrtho's near is -1: larger z is nearer, so the blue square stays behind.
   EXPECT_EQ(SnapshotPixel(1, 300, 200), 0x00FF00u);
   EXPECT_EQ(SnapshotPixel(1, 500, 400), 0x0000FFu);
+}
+
+// A window opened without the OpenGL set-up before it is a plain one; the
+// OpenGL mode then ends the program with a message, as on screen.
+TEST_F(GlModeTest, OpenGlModeWithoutTheSetUpBeforeTheWindowEndsTheProgram) {
+  setenv("GRAPHWINDOW_KEYS", "-", 1);
+  auto withoutSetUp = [] {
+    OpenGraphWindow(9, 6, "T");
+    SelectGLTarget(true);
+    std::exit(0);
+  };
+  auto setUpTooLate = [] {
+    OpenGraphWindow(9, 6, "T");
+    EnableGraphGL();
+    SelectGLTarget(true);
+    std::exit(0);
+  };
+  EXPECT_EXIT(withoutSetUp(), ::testing::ExitedWithCode(1), "EnableGraphGL was not called");
+  EXPECT_EQ(Trace(), "OpenGraphWindow 9 6 T\nSelectGLTarget 1\n");
+  EXPECT_EXIT(setUpTooLate(), ::testing::ExitedWithCode(1), "EnableGraphGL was not called");
 }
 
 }  // namespace
