@@ -6,6 +6,8 @@
 // the window stays alive while the program draws or waits for a key. The
 // program's thread only draws into the pages, under the page lock.
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -96,6 +98,16 @@ int CharacterOf(const SDL_Keysym& key) {
   return -1;
 }
 
+// The display has gone away (its X server ended, the session closed). Xlib's
+// own handler would end the process with exit(), whose handlers then take
+// the window's state down under the program's thread, which may be waiting
+// on the key queue: it would wait for ever. The process ends at once instead.
+int EndWithoutDisplay(Display*) {
+  static const char message[] = "graph window: the display has gone away\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
+}
+
 class ScreenPlatform : public GraphPlatform {
  public:
   explicit ScreenPlatform(GraphShared& shared) : shared_(shared) {}
@@ -121,8 +133,8 @@ class ScreenPlatform : public GraphPlatform {
     // The context belongs to the program's thread, which is the one closing.
     if (context_ && thread_.get_id() != std::this_thread::get_id()) SelectGL(false);
     stop_ = true;
-    // When the display goes away, Xlib ends the process from the window
-    // thread itself, and the exit handlers end up here on that thread.
+    // When Xlib ends the process from the window thread itself (after an X
+    // protocol error), the exit handlers end up here on that thread.
     if (thread_.get_id() == std::this_thread::get_id()) {
       thread_.detach();
       return;
@@ -179,6 +191,7 @@ class ScreenPlatform : public GraphPlatform {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    XSetIOErrorHandler(EndWithoutDisplay);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       Started(-1, SDL_GetError());
       return;
