@@ -42,15 +42,17 @@ std::vector<uint8_t> LayOutModelFile(const Md2FileModel& model) {
   const int32_t frameOffset = triangleOffset + kTriangleSize * triangleCount;
   const int32_t endOffset = frameOffset + frameSize * frameCount;
 
-  // The counts of skins, texture coordinates and drawing commands stay 0.
   std::vector<uint8_t> bytes(kHeaderSize, 0);
   StoreInt32(bytes, kIdentifierAt, kMd2Identifier);
   StoreInt32(bytes, kVersionAt, kMd2Version);
   StoreInt32(bytes, kSkinWidthAt, model.skinWidth);
   StoreInt32(bytes, kSkinHeightAt, model.skinHeight);
   StoreInt32(bytes, kFrameSizeAt, frameSize);
+  StoreInt32(bytes, kSkinCountAt, 0);
   StoreInt32(bytes, kVertexCountAt, vertexCount);
+  StoreInt32(bytes, kTexCoordCountAt, 0);
   StoreInt32(bytes, kTriangleCountAt, triangleCount);
+  StoreInt32(bytes, kCommandCountAt, 0);
   StoreInt32(bytes, kFrameCountAt, frameCount);
   StoreInt32(bytes, kSkinOffsetAt, kHeaderSize);
   StoreInt32(bytes, kTexCoordOffsetAt, kHeaderSize);

@@ -49,7 +49,6 @@ constexpr size_t kEndOffsetAt = 64;
 // name of 16 characters.
 constexpr size_t kFrameScaleAt = 0;
 constexpr size_t kFrameTranslateAt = 12;
-constexpr size_t kFrameNameAt = 24;
 
 // What the format's identifier and version fields hold: "IDP2" and 8.
 constexpr int32_t kMd2Identifier = 0x32504449;
