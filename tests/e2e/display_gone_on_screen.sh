@@ -17,14 +17,7 @@ viewer=${x_programs[-1]}
 x_find_window '^MD2 VIEWER$' >/dev/null || { echo "no window"; exit 1; }
 kill "$x_server"
 wait "$x_server" 2>/dev/null || true
-for _ in $(seq 100); do
-  kill -0 "$viewer" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$viewer" 2>/dev/null; then
-  echo "md2-wire hangs once its display has gone"
-  exit 1
-fi
+x_wait_exit "$viewer" || { echo "md2-wire hangs once its display has gone"; exit 1; }
 status=0
 wait "$viewer" || status=$?
 [ "$status" -eq 1 ] || { echo "md2-wire ended with status $status, not 1"; exit 1; }

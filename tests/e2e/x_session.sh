@@ -125,16 +125,18 @@ x_give_focus() {
   return 1
 }
 
+# Waits up to 10 seconds for a process to end; fails when it has not.
+x_wait_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
 # Waits up to 10 seconds for a program started with x_start to end, and fails
 # with the message when it does not; returns the program's exit status.
 x_expect_exit() {
-  for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$1" 2>/dev/null; then
-    echo "$2"
-    return 1
-  fi
+  x_wait_exit "$1" || { echo "$2"; return 1; }
   wait "$1"
 }
