@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "jpeg/jpeg_kinds.h"
+#include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_scan.h"
+#include "jpeg/jpeg_scans.h"
 #include "jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_state.h"
 #include "jpeg/jpeg_stream.h"
@@ -13,9 +16,12 @@
 void StartJpegState(JpegDecoderState& state) {
   std::memset(&state, 0, sizeof state);
   state.stream.file = -1;
-  for (JpegComponent& component : state.frame.components) component = {1, 1, 0};
+  for (JpegComponent& component : state.frame.components) component = {1, 1, 0, 0, 0x11, 0};
   for (uint16_t& rows : state.placement.rowsRead) rows = 0xFFFF;
   for (uint16_t& columns : state.placement.columnsRead) columns = 0xFFFF;
+  // Arithmetic-coded scans without a DAC segment use these.
+  for (uint8_t& upper : state.tables.arithmeticDcUpper) upper = 1;
+  for (uint8_t& split : state.tables.arithmeticAcSplit) split = 5;
 }
 
 void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptions& options) {
@@ -29,11 +35,18 @@ void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptio
   BuildBasisTable(state.tables);
   BuildZigzagPosition(state.tables);
   if (OpenJpegFile(state.stream, fileName)) {
-    RunMarkerLoop(state);
-    for (int32_t& predictor : state.scan.dcPredictor) predictor = 0;
-    // A file that ends with its headers has no data to decode, and a scan
-    // without components nothing to draw.
-    if (!AtJpegFileEnd(state.stream) && state.scan.componentCount > 0) DecodeScan(state);
+    const bool scanHeaderRead = RunMarkerLoop(state) == kSos;
+    // Once the frame and the first scan header are known: the files that the
+    // first scan draws right go the first-scan path, MCU by MCU without
+    // allocating; every other kind goes the path of every scan.
+    if (DrawsAsFirstScan(state, scanHeaderRead)) {
+      for (int32_t& predictor : state.scan.dcPredictor) predictor = 0;
+      // A file that ends with its headers has no data to decode, and a scan
+      // without components nothing to draw.
+      if (!AtJpegFileEnd(state.stream) && state.scan.componentCount > 0) DecodeScan(state);
+    } else {
+      DecodeEveryScan(state, scanHeaderRead);
+    }
     CloseJpegFile(state.stream);
   }
   if (options.pictureWaitLoop) options.pictureWaitLoop();

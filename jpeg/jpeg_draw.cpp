@@ -40,8 +40,6 @@ int16_t PlaceRow(const JpegPlacement& placement, int32_t y) {
   return static_cast<int16_t>(static_cast<int64_t>(position));
 }
 
-namespace {
-
 // A picture larger than the window puts several columns (and rows) on one
 // window column. An MCU is drawn from its last row and column back, with no
 // other operation in between, so of the columns of one MCU that land on the
@@ -58,6 +56,8 @@ void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize,
     plotted[i] = plot;
   }
 }
+
+namespace {
 
 // Whether each pixel's colour depends only on samples that no other pixel's
 // conversion changes: DrawMcu's plain form converts in place from the last

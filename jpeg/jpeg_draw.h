@@ -17,6 +17,14 @@ void ComputeFitToWindow(const JpegFrame& frame, JpegPlacement& placement);
 int16_t PlaceColumn(const JpegPlacement& placement, int32_t x);
 int16_t PlaceRow(const JpegPlacement& placement, int32_t y);
 
+// plotted[i] for the `count` picture columns (or rows) at these window
+// positions, in MCUs of `mcuSize`: whether the fast drawing plots them. Of
+// the columns of one MCU that land on the same window column only the first
+// is plotted, for it alone remains once the MCU is drawn from its last column
+// back; none outside the window. `windowSize` 0 plots every one.
+void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
+                       bool* plotted);
+
 // The tables the fast drawing works from, made when the scan starts: where
 // each picture column and row lands and whether it is plotted, and where
 // each pixel of an MCU takes its chroma from.

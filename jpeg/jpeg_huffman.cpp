@@ -20,12 +20,23 @@ void BuildHuffmanTable(JpegDecoderState& state) {
   // A class above 1 or a table number above 3 has no table: its codes are
   // read and dropped.
   const bool kept = tableClass <= 1 && table <= 3;
+  HuffmanDefinition& definition = tables.huffmanDefinitions[tableClass & 1][table & 3];
+  if (kept) {
+    tables.lookupStale[tableClass][table] = true;
+    definition = {};
+  }
   for (int length = 1; length <= 16; ++length) tables.huffmanCounts[length] = ReadJpegByte(stream);
   uint16_t code = 0;
+  int symbols = 0;
   for (int length = 1; length <= 16; ++length) {
     for (int i = 0; i < tables.huffmanCounts[length]; ++i) {
       const uint8_t s = ReadJpegByte(stream);
       if (kept) tables.huffmanTables[tableClass][table][s] = {static_cast<uint8_t>(length), code};
+      // A table has at most 256 codes; further ones have no symbol to give.
+      if (kept && symbols < 256) {
+        definition.symbols[symbols++] = s;
+        ++definition.counts[length];
+      }
       ++code;
     }
     code = static_cast<uint16_t>(code << 1);
@@ -33,15 +44,6 @@ void BuildHuffmanTable(JpegDecoderState& state) {
 }
 
 // --- Symbols and values -------------------------------------------------------------
-
-namespace {
-
-int32_t Extend(uint32_t v, int n) {
-  if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
-  return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
-}
-
-}  // namespace
 
 int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n) {
   uint32_t v = 0;
@@ -63,9 +65,6 @@ uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_
 
 // --- Fast look-ups ------------------------------------------------------------------
 
-namespace {
-
-// The symbol whose code has this length and value, or -1.
 int FindHuffmanCode(const HuffmanLookup& lookup, int length, uint32_t code) {
   if (length <= kLookaheadBits) {
     const uint16_t entry = lookup.shortCodes[code << (kLookaheadBits - length)];
@@ -125,7 +124,17 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
   lookup.firstLong[7] = static_cast<uint16_t>(count);
 }
 
-}  // namespace
+void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, HuffmanLookup& lookup) {
+  HuffmanEntry entries[256] = {};
+  uint16_t code = 0;
+  int i = 0;
+  for (int length = 1; length <= 16; ++length) {
+    for (int n = 0; n < definition.counts[length]; ++n)
+      entries[definition.symbols[i++]] = {static_cast<uint8_t>(length), code++};
+    code = static_cast<uint16_t>(code << 1);
+  }
+  BuildHuffmanLookup(entries, lookup);
+}
 
 void BuildHuffmanLookups(JpegTables& tables) {
   for (int tableClass = 0; tableClass < 2; ++tableClass)

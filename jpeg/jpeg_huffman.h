@@ -13,8 +13,14 @@
 // symbols in file order getting consecutive codes.
 void BuildHuffmanTable(JpegDecoderState& state);
 
-// The next n bits as a signed value: with the top bit clear they stand for
+// The signed value of n value bits v: with the top bit clear they stand for
 // the negative values from -(2^n - 1) to -(2^(n-1)).
+inline int32_t Extend(uint32_t v, int n) {
+  if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
+  return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
+}
+
+// The next n bits as a signed value (Extend).
 int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n);
 // The symbol scan of the tables.
 uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_t table);
@@ -26,5 +32,12 @@ void DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients
 
 // Fast equivalents, valid once BuildHuffmanLookups has run.
 void BuildHuffmanLookups(JpegTables& tables);
+// The look-up of one table.
+void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup);
+// The look-up of a table as its last definition alone gives it.
+void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, HuffmanLookup& lookup);
+// The symbol whose code has this length (1-16) and value in the look-up, or
+// -1.
+int FindHuffmanCode(const HuffmanLookup& lookup, int length, uint32_t code);
 uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, uint8_t table);
 int32_t ReceiveExtendFast(JpegDecoderState& state, uint8_t n);

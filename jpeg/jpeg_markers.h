@@ -11,8 +11,7 @@ constexpr uint8_t kStuffedZero = 0x00;
 
 enum JpegMarker : uint8_t {
   kTem = 0x01,  // for temporary use in arithmetic coding; no length
-  // Frame headers, one kind per coding process. The decoder reads them all
-  // alike.
+  // Frame headers, one kind per coding process.
   kSof0 = 0xC0,   // baseline
   kSof1 = 0xC1,   // extended sequential
   kSof2 = 0xC2,   // progressive
@@ -41,6 +40,7 @@ enum JpegMarker : uint8_t {
   kDhp = 0xDE,   // hierarchical progression
   kExp = 0xDF,   // expand reference components
   kApp0 = 0xE0,  // application segments, up to kApp15
+  kApp14 = 0xEE,
   kApp15 = 0xEF,
   kCom = 0xFE,  // comment
 };

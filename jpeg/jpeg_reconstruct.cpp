@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "common/rounding.h"
@@ -180,16 +181,19 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(Jpeg
   }
 }
 
-// The same sums with the weights and basis values as 16-bit numbers, two
-// coefficients per multiply-add instead of one slow 32-bit product each: under
-// a third of the time on photos. The 32-bit sums wrap exactly as the plain
-// ones do. Returns
-// false, having stored nothing, when a weight needs more than 16 bits (never
-// in a valid file, whose weights stay within about 2048).
-__attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& state,
-                                                          const BlockCoefficients& coefficients,
-                                                          int k, int hb, int vb) {
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+// The sums of ReconstructBlock with the weights and basis values as 16-bit
+// numbers, two coefficients per multiply-add instead of one slow 32-bit
+// product each: under a third of the time on photos. The 32-bit sums wrap
+// exactly as the plain ones do. sum(2i) holds pixels 16i to 16i + 7,
+// sum(2i + 1) the next eight; as named variables they stay in registers.
+// Only the rows that `rows` selects (bit a: row a) are summed; the others
+// keep whatever comes of a partial sum. Returns false, having summed
+// nothing, when a weight needs more than 16 bits (never in a valid file,
+// whose weights stay within about 2048).
+__attribute__((target("avx2"), always_inline)) inline bool SumBlockAvx2(
+    const JpegFastTables& fast, const BlockCoefficients& coefficients, const uint16_t* q,
+    unsigned rows, __m256i& sum0, __m256i& sum1, __m256i& sum2, __m256i& sum3, __m256i& sum4,
+    __m256i& sum5, __m256i& sum6, __m256i& sum7) {
   const __m256i zero = _mm256_setzero_si256();
   uint64_t nonZero = 0;
   for (int i = 0; i < 8; ++i) {
@@ -197,13 +201,7 @@ __attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& stat
     const int zeros = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c, zero)));
     nonZero |= uint64_t(~zeros & 0xFF) << (8 * i);
   }
-  // sums[2i] holds pixels 16i to 16i + 7, sums[2i + 1] the next eight; as
-  // named variables they stay in registers.
-  // Only the rows that the drawing reads are summed; the others keep
-  // whatever comes of a partial sum.
-  const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
-  __m256i sum0 = zero, sum1 = zero, sum2 = zero, sum3 = zero;
-  __m256i sum4 = zero, sum5 = zero, sum6 = zero, sum7 = zero;
+  sum0 = sum1 = sum2 = sum3 = sum4 = sum5 = sum6 = sum7 = zero;
   while (nonZero != 0) {
     // Two coefficients at a time; a last odd one pairs with a zero weight.
     const int z1 = __builtin_ctzll(nonZero);
@@ -218,21 +216,42 @@ __attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& stat
     const uint32_t w1 = q[z1] * static_cast<uint32_t>(coefficients[z1]);
     if (!FitsIn16Bits(w1) || !FitsIn16Bits(w2)) return false;
     const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((w1 & 0xFFFF) | w2 << 16));
-    const int16_t* basis1 = state.fast.basisByZigzag[z1];
-    const int16_t* basis2 = state.fast.basisByZigzag[z2];
+    const int16_t* basis1 = fast.basisByZigzag[z1];
+    const int16_t* basis2 = fast.basisByZigzag[z2];
     if (rows & 0x03) AddWeightedPair(basis1, basis2, 0, weights, sum0, sum1);
     if (rows & 0x0C) AddWeightedPair(basis1, basis2, 1, weights, sum2, sum3);
     if (rows & 0x30) AddWeightedPair(basis1, basis2, 2, weights, sum4, sum5);
     if (rows & 0xC0) AddWeightedPair(basis1, basis2, 3, weights, sum6, sum7);
   }
-  // Packed to bytes, row a column b lands at byte 32(a / 4) + 16(b / 4) +
-  // 4(a % 4) + b % 4.
+  return true;
+}
+
+// The levels of the 64 sums, packed to bytes: row a column b lands at byte
+// 16(b / 4) + 4(a % 4) + b % 4 of the first result for rows 0-3, of the
+// second for rows 4-7.
+__attribute__((target("avx2"), always_inline)) inline void PackBlockLevels(
+    __m256i sum0, __m256i sum1, __m256i sum2, __m256i sum3, __m256i sum4, __m256i sum5,
+    __m256i sum6, __m256i sum7, __m256i& rows0123, __m256i& rows4567) {
   const __m256i rows01 = _mm256_packs_epi32(SampleLevels(sum0), SampleLevels(sum1));
   const __m256i rows23 = _mm256_packs_epi32(SampleLevels(sum2), SampleLevels(sum3));
   const __m256i rows45 = _mm256_packs_epi32(SampleLevels(sum4), SampleLevels(sum5));
   const __m256i rows67 = _mm256_packs_epi32(SampleLevels(sum6), SampleLevels(sum7));
-  StoreBlockLevels(state, k, hb, vb, _mm256_packus_epi16(rows01, rows23),
-                   _mm256_packus_epi16(rows45, rows67));
+  rows0123 = _mm256_packus_epi16(rows01, rows23);
+  rows4567 = _mm256_packus_epi16(rows45, rows67);
+}
+
+__attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& state,
+                                                          const BlockCoefficients& coefficients,
+                                                          int k, int hb, int vb) {
+  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+  const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
+  __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
+  if (!SumBlockAvx2(state.fast, coefficients, q, rows, sum0, sum1, sum2, sum3, sum4, sum5, sum6,
+                    sum7))
+    return false;
+  __m256i rows0123, rows4567;
+  PackBlockLevels(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, rows0123, rows4567);
+  StoreBlockLevels(state, k, hb, vb, rows0123, rows4567);
   return true;
 }
 
@@ -267,15 +286,11 @@ namespace {
 // multiply-adds whatever the number of coefficients.
 constexpr int kFewPixels = 8;
 
-__attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
-    JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb, int vb) {
-  const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
-  const unsigned columns = (state.placement.columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
-  if (std::popcount(rows) * std::popcount(columns) > kFewPixels) return false;
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
-  // Weights of 16 positions per vector, at InterleavedSlot's places: that is
-  // the order in which the 32-to-16-bit packing leaves them.
-  __m256i weights[4];
+// The 64 weights (quantisation value times coefficient) as 16-bit numbers,
+// 16 positions per vector at InterleavedSlot's places: that is the order in
+// which the 32-to-16-bit packing leaves them. False when one needs more bits.
+__attribute__((target("avx2"), always_inline)) inline bool PixelWeightsAvx2(
+    const BlockCoefficients& coefficients, const uint16_t* q, __m256i (&weights)[4]) {
   __m256i outOfRange = _mm256_setzero_si256();
   const __m256i half = _mm256_set1_epi32(32768);
   for (int i = 0; i < 4; ++i) {
@@ -290,21 +305,37 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
     outOfRange = _mm256_or_si256(outOfRange, _mm256_srli_epi32(_mm256_add_epi32(w1, half), 16));
     weights[i] = _mm256_packs_epi32(w0, w1);
   }
-  if (!_mm256_testz_si256(outOfRange, outOfRange)) return false;
+  return _mm256_testz_si256(outOfRange, outOfRange);
+}
+
+// The sum of pixel (a, b): the weights times the pixel's 64 basis values.
+__attribute__((target("avx2"), always_inline)) inline uint32_t PixelSumAvx2(
+    const JpegFastTables& fast, const __m256i (&weights)[4], unsigned a, unsigned b) {
+  const __m256i* basis = reinterpret_cast<const __m256i*>(fast.basisByPixel[8 * a + b]);
+  __m256i sum = _mm256_madd_epi16(weights[0], _mm256_load_si256(basis));
+  sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[1], _mm256_load_si256(basis + 1)));
+  sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[2], _mm256_load_si256(basis + 2)));
+  sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[3], _mm256_load_si256(basis + 3)));
+  __m128i half4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  half4 = _mm_add_epi32(half4, _mm_shuffle_epi32(half4, 0x4E));
+  half4 = _mm_add_epi32(half4, _mm_shuffle_epi32(half4, 0xB1));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(half4));
+}
+
+__attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
+    JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb, int vb) {
+  const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
+  const unsigned columns = (state.placement.columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
+  if (std::popcount(rows) * std::popcount(columns) > kFewPixels) return false;
+  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+  __m256i weights[4];
+  if (!PixelWeightsAvx2(coefficients, q, weights)) return false;
   for (unsigned rowsLeft = rows; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
     const unsigned a = static_cast<unsigned>(std::countr_zero(rowsLeft));
     for (unsigned columnsLeft = columns; columnsLeft != 0; columnsLeft &= columnsLeft - 1) {
       const unsigned b = static_cast<unsigned>(std::countr_zero(columnsLeft));
-      const __m256i* basis = reinterpret_cast<const __m256i*>(state.fast.basisByPixel[8 * a + b]);
-      __m256i sum = _mm256_madd_epi16(weights[0], _mm256_load_si256(basis));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[1], _mm256_load_si256(basis + 1)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[2], _mm256_load_si256(basis + 2)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(weights[3], _mm256_load_si256(basis + 3)));
-      __m128i half4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-      half4 = _mm_add_epi32(half4, _mm_shuffle_epi32(half4, 0x4E));
-      half4 = _mm_add_epi32(half4, _mm_shuffle_epi32(half4, 0xB1));
       StoreSample(state, k, static_cast<int>(b) + 8 * (hb - 1), static_cast<int>(a) + 8 * (vb - 1),
-                  static_cast<uint32_t>(_mm_cvtsi128_si32(half4)));
+                  PixelSumAvx2(state.fast, weights, a, b));
     }
   }
   return true;
@@ -317,4 +348,120 @@ void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coef
   if (HaveAvx2() && ReconstructFewPixelsAvx2(state, coefficients, k, hb, vb)) return;
   if (HaveAvx2() && ReconstructBlockAvx2(state, coefficients, k, hb, vb)) return;
   ReconstructBlockSparse(state, coefficients, k, hb, vb);
+}
+
+// --- Stored blocks ----------------------------------------------------------------------
+
+// The path of every scan keeps coefficients in 16 bits and reconstructs into
+// a plane per component, with the same sums as the blocks above.
+
+namespace {
+
+uint8_t SampleLevel(uint32_t sum) {
+  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255));
+}
+
+__attribute__((target("avx2,popcnt"))) bool ReconstructFewSamplesAvx2(
+    const JpegFastTables& fast, const BlockCoefficients& coefficients, const uint16_t* q,
+    unsigned rows, unsigned columns, uint8_t* samples, int stride) {
+  if (std::popcount(rows) * std::popcount(columns) > kFewPixels) return false;
+  __m256i weights[4];
+  if (!PixelWeightsAvx2(coefficients, q, weights)) return false;
+  for (unsigned rowsLeft = rows; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
+    const unsigned a = static_cast<unsigned>(std::countr_zero(rowsLeft));
+    for (unsigned columnsLeft = columns; columnsLeft != 0; columnsLeft &= columnsLeft - 1) {
+      const unsigned b = static_cast<unsigned>(std::countr_zero(columnsLeft));
+      samples[a * stride + b] = SampleLevel(PixelSumAvx2(fast, weights, a, b));
+    }
+  }
+  return true;
+}
+
+// Every row of the block (the selected ones right), eight bytes each.
+__attribute__((target("avx2"))) bool ReconstructSamplesAvx2(const JpegFastTables& fast,
+                                                            const BlockCoefficients& coefficients,
+                                                            const uint16_t* q, unsigned rows,
+                                                            uint8_t* samples, int stride) {
+  __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
+  if (!SumBlockAvx2(fast, coefficients, q, rows, sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7))
+    return false;
+  __m256i rows0123, rows4567;
+  PackBlockLevels(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, rows0123, rows4567);
+  // Columns 0-3 of a row are one 32-bit lane of the low half, columns 4-7 the
+  // same lane of the high half: interleaved, each row is eight bytes in order.
+  const __m256i rowOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i top = _mm256_permutevar8x32_epi32(rows0123, rowOrder);
+  const __m256i bottom = _mm256_permutevar8x32_epi32(rows4567, rowOrder);
+  alignas(32) uint64_t rowBytes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(rowBytes), top);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(rowBytes + 4), bottom);
+  for (int a = 0; a < 8; ++a) std::memcpy(samples + a * stride, &rowBytes[a], 8);
+  return true;
+}
+
+// Without AVX2, or with weights beyond 16 bits: the coefficients that are
+// not zero, one at a time over the whole block.
+void ReconstructSamplesSparse(const JpegTables& tables, const JpegFastTables& fast,
+                              const BlockCoefficients& coefficients, const uint16_t* q,
+                              uint8_t* samples, int stride) {
+  uint32_t sums[64] = {};
+  for (int n = 0; n < 64; ++n) {
+    const int z = tables.ZigzagPosition[n];
+    const uint32_t weight = q[z] * static_cast<uint32_t>(coefficients[z]);
+    if (weight == 0) continue;
+    const int32_t* basis = fast.basisByCoefficient[n];
+    for (int p = 0; p < 64; ++p) sums[p] += weight * static_cast<uint32_t>(basis[p]);
+  }
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b) samples[a * stride + b] = SampleLevel(sums[8 * a + b]);
+}
+
+}  // namespace
+
+void ReconstructStoredBlock(const JpegTables& tables, const int16_t* coefficients,
+                            const uint16_t* quant, unsigned rows, unsigned columns,
+                            uint8_t* samples, int stride) {
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b) {
+      if (!((rows >> a) & 1) || !((columns >> b) & 1)) continue;
+      uint32_t sum = 0;
+      for (int n = 0; n < 64; ++n) {
+        const int z = tables.ZigzagPosition[n];
+        sum += quant[z] * static_cast<uint32_t>(coefficients[z]) *
+               static_cast<uint32_t>(tables.BasisTable[a][b][n]);
+      }
+      samples[a * stride + b] = SampleLevel(sum);
+    }
+}
+
+namespace {
+
+// Whether every coefficient but the DC one is zero, as in flat parts of a
+// picture and in all blocks after the first scan of a progressive file.
+bool OnlyDc(const int16_t* coefficients) {
+  __m128i any = _mm_insert_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients)),
+                                 0, 0);
+  for (int i = 8; i < 64; i += 8)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+}  // namespace
+
+void ReconstructStoredBlockFast(const JpegTables& tables, const JpegFastTables& fast,
+                                const int16_t* coefficients, const uint16_t* quant, unsigned rows,
+                                unsigned columns, uint8_t* samples, int stride) {
+  if (OnlyDc(coefficients)) {
+    // Every basis value of the DC coefficient is 16: one level for the block.
+    const uint8_t level =
+        SampleLevel(quant[0] * static_cast<uint32_t>(coefficients[0]) * uint32_t{16});
+    for (int a = 0; a < 8; ++a) std::memset(samples + a * stride, level, 8);
+    return;
+  }
+  alignas(32) BlockCoefficients wide;
+  for (int i = 0; i < 64; ++i) wide[i] = coefficients[i];
+  if (HaveAvx2() && ReconstructFewSamplesAvx2(fast, wide, quant, rows, columns, samples, stride))
+    return;
+  if (HaveAvx2() && ReconstructSamplesAvx2(fast, wide, quant, rows, samples, stride)) return;
+  ReconstructSamplesSparse(tables, fast, wide, quant, samples, stride);
 }

@@ -23,6 +23,19 @@ void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast);
 void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
                           int hb, int vb);
 
+// The samples of a block of the coefficient store (16-bit coefficients in
+// zigzag order, `quant` the component's quantisation table) that `rows` and
+// `columns` select (bit a: row a), into samples[a * stride + b]: the sums of
+// ReconstructBlock, sample by sample.
+void ReconstructStoredBlock(const JpegTables& tables, const int16_t* coefficients,
+                            const uint16_t* quant, unsigned rows, unsigned columns,
+                            uint8_t* samples, int stride);
+// The same samples the fast way, valid once BuildReconstructionTables has
+// run; samples that are not selected may be written too.
+void ReconstructStoredBlockFast(const JpegTables& tables, const JpegFastTables& fast,
+                                const int16_t* coefficients, const uint16_t* quant, unsigned rows,
+                                unsigned columns, uint8_t* samples, int stride);
+
 // Whether the processor has AVX2, which the fast reconstruction and drawing
 // use where it is.
 inline bool HaveAvx2() {

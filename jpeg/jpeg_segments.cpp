@@ -19,20 +19,26 @@ uint8_t LimitFactor(int factor) {
 
 }  // namespace
 
-void ReadFrameHeader(JpegDecoderState& state) {
+void ReadFrameHeader(JpegDecoderState& state, uint8_t marker) {
   JpegStream& stream = state.stream;
   JpegFrame& frame = state.frame;
-  ReadJpegByte(stream);  // sample precision: every file is decoded as 8-bit
+  frame.frameKind = marker;
+  frame.precision = ReadJpegByte(stream);
   frame.frameHeight = ReadJpegWord(stream);
   frame.frameWidth = ReadJpegWord(stream);
   // Components beyond the fourth have no room; the segment skip passes them.
-  frame.componentCount = std::min<uint8_t>(ReadJpegByte(stream), 4);
+  frame.declaredComponents = ReadJpegByte(stream);
+  frame.componentCount = std::min<uint8_t>(frame.declaredComponents, 4);
   for (int k = 1; k <= frame.componentCount; ++k) {
-    ReadJpegByte(stream);  // component identifier: components are taken in order
-    const uint8_t sampling = ReadJpegByte(stream);
-    frame.components[k].h = LimitFactor(sampling >> 4);
-    frame.components[k].v = LimitFactor(sampling & 15);
-    frame.components[k].quantTable = ReadJpegByte(stream) & 3;
+    JpegComponent& component = frame.components[k];
+    component.id = ReadJpegByte(stream);
+    component.sampling = ReadJpegByte(stream);
+    component.quantTableNumber = ReadJpegByte(stream);
+    // The first-scan path takes components in order and needs factors that
+    // fit its MCU.
+    component.h = LimitFactor(component.sampling >> 4);
+    component.v = LimitFactor(component.sampling & 15);
+    component.quantTable = component.quantTableNumber & 3;
   }
   // Until a scan header says otherwise, the scan is of every frame component:
   // a file whose image ends before its scan header still has its data decoded.
@@ -53,14 +59,61 @@ void ReadQuantTable(JpegDecoderState& state) {
 void ReadScanHeader(JpegDecoderState& state) {
   JpegStream& stream = state.stream;
   JpegScan& scan = state.scan;
-  // There are three DC predictors; further scan components are not decoded.
-  scan.componentCount = std::min<uint8_t>(ReadJpegByte(stream), 3);
-  for (int k = 1; k <= scan.componentCount; ++k) {
-    ReadJpegByte(stream);  // component selector: scan component k is frame component k
+  JpegScanHeader& header = scan.header;
+  header.componentCount = ReadJpegByte(stream);
+  for (int k = 1; k <= header.componentCount; ++k) {
+    const uint8_t selector = ReadJpegByte(stream);
     const uint8_t tables = ReadJpegByte(stream);
-    scan.dcTableOf[k] = (tables >> 4) & 3;
-    scan.acTableOf[k] = tables & 3;
+    if (k <= 4) {
+      header.selectors[k] = selector;
+      header.tables[k] = tables;
+    }
   }
+  header.spectralStart = ReadJpegByte(stream);
+  header.spectralEnd = ReadJpegByte(stream);
+  header.approximation = ReadJpegByte(stream);
+  // The first-scan path: there are three DC predictors, so further scan
+  // components are not decoded, and scan component k is frame component k.
+  scan.componentCount = std::min<uint8_t>(header.componentCount, 3);
+  for (int k = 1; k <= scan.componentCount; ++k) {
+    scan.dcTableOf[k] = (header.tables[k] >> 4) & 3;
+    scan.acTableOf[k] = header.tables[k] & 3;
+  }
+}
+
+void ReadArithmeticConditioning(JpegDecoderState& state) {
+  JpegStream& stream = state.stream;
+  JpegTables& tables = state.tables;
+  const uint8_t classAndTable = ReadJpegByte(stream);
+  const uint8_t value = ReadJpegByte(stream);
+  const int table = classAndTable & 15;
+  if (table > 3) return;
+  if (classAndTable >> 4 == 0) {
+    tables.arithmeticDcLower[table] = value & 15;
+    tables.arithmeticDcUpper[table] = value >> 4;
+  } else {
+    tables.arithmeticAcSplit[table] = value;
+  }
+}
+
+void ReadColourMarker(JpegDecoderState& state, uint8_t marker, int32_t length) {
+  JpegStream& stream = state.stream;
+  // APP0: "JFIF" and a zero byte. APP14: "Adobe", a version word, two flag
+  // words and the transform byte.
+  const bool jfif = marker == kApp0;
+  const char* name = jfif ? "JFIF" : "Adobe";
+  if (length - 2 < (jfif ? 5 : 12)) return;
+  for (int i = 0; i < 5; ++i)
+    if (ReadJpegByte(stream) != static_cast<uint8_t>(name[i])) return;
+  if (jfif) {
+    if (!stream.pastEnd) state.colourMarkers.jfif = true;
+    return;
+  }
+  for (int i = 0; i < 6; ++i) ReadJpegByte(stream);
+  const uint8_t transform = ReadJpegByte(stream);
+  if (stream.pastEnd) return;
+  state.colourMarkers.adobe = true;
+  state.colourMarkers.adobeTransform = transform;
 }
 
 void DrawJpegComment(JpegDecoderState& state, int32_t length) {
@@ -78,12 +131,10 @@ void DrawJpegComment(JpegDecoderState& state, int32_t length) {
   SetDrawPage(state.currentPage);
 }
 
-namespace {
-
-void HandleSegment(JpegDecoderState& state, uint8_t marker, int32_t length) {
+void ReadJpegSegment(JpegDecoderState& state, uint8_t marker, int32_t length) {
   const JpegStream& stream = state.stream;
   if (IsFrameHeader(marker)) {
-    ReadFrameHeader(state);
+    ReadFrameHeader(state, marker);
     ComputeFitToWindow(state.frame, state.placement);
   } else if (marker == kDht) {
     // At least one table, even in a segment without payload.
@@ -98,13 +149,16 @@ void HandleSegment(JpegDecoderState& state, uint8_t marker, int32_t length) {
     state.scan.restartInterval = ReadJpegWord(state.stream);
   } else if (marker == kCom) {
     DrawJpegComment(state, length);
+  } else if (marker == kDac) {
+    do ReadArithmeticConditioning(state);
+    while (stream.segmentBytesRead < length - 2 && !stream.pastEnd);
+  } else if (marker == kApp0 || marker == kApp14) {
+    ReadColourMarker(state, marker, length);
   }
   // Every other segment is passed over by its length.
 }
 
-}  // namespace
-
-void RunMarkerLoop(JpegDecoderState& state) {
+uint8_t RunMarkerLoop(JpegDecoderState& state) {
   JpegStream& stream = state.stream;
   for (;;) {
     // Only the second byte of the pair counts, so 0x00 0xD8 starts an image too.
@@ -118,11 +172,11 @@ void RunMarkerLoop(JpegDecoderState& state) {
       const int32_t length = std::max<int32_t>(ReadJpegWord(stream), 2);
       stream.segmentBytesRead = 0;
       stream.pastEnd = false;
-      HandleSegment(state, marker, length);
+      ReadJpegSegment(state, marker, length);
       SeekJpegFile(stream, segmentStart + length);
     }
-    if (marker == kEoi || marker == kSos) return;
-    if (AtJpegFileEnd(stream)) return;
-    if (KeyWaiting()) return;
+    if (marker == kEoi || marker == kSos) return marker;
+    if (AtJpegFileEnd(stream)) return 0;
+    if (KeyWaiting()) return 0;
   }
 }

@@ -32,14 +32,29 @@ struct JpegComponent {
   uint8_t h;           // horizontal sampling factor, 1 or 2
   uint8_t v;           // vertical sampling factor, 1 or 2
   uint8_t quantTable;  // 0-3
+  // The same as the frame header gives them, unlimited: the first-scan path
+  // reads the fields above, the path of every scan these.
+  uint8_t id;                // the identifier a scan header selects it by
+  uint8_t sampling;          // h << 4 | v
+  uint8_t quantTableNumber;  // 0-255
 };
 
 // The frame header.
 struct JpegFrame {
+  uint8_t frameKind;  // the frame header's marker; 0 until one is read
+  uint8_t precision;  // bits per sample
   uint16_t frameHeight;
   uint16_t frameWidth;
   uint8_t componentCount;       // 0-4
+  uint8_t declaredComponents;   // as the header gives it, 0-255
   JpegComponent components[5];  // in frame header order
+};
+
+// What the JFIF and Adobe application segments say about the colours.
+struct JpegColourMarkers {
+  bool jfif;               // a JFIF segment was read: the colours are YCbCr
+  bool adobe;              // an Adobe segment was read
+  uint8_t adobeTransform;  // its colour transform: 0 none (RGB, CMYK), 1 YCbCr, 2 YCCK
 };
 
 struct HuffmanEntry {
@@ -70,13 +85,33 @@ struct HuffmanLookup {
   uint8_t longSymbols[256];
 };
 
+// A Huffman table as its last DHT segment defined it: the code-length counts
+// and the symbols in order.
+struct HuffmanDefinition {
+  uint8_t counts[17];
+  uint8_t symbols[256];
+};
+
 // The tables that DQT and DHT segments define, and those the decoder builds
 // from them and for the transform.
 struct JpegTables {
   uint16_t quantTables[4][64];            // in the file's zigzag order
   uint8_t huffmanCounts[17];              // code-length counts of the table being built
   HuffmanEntry huffmanTables[2][4][256];  // [class][table][symbol]
+  // The first-scan path keeps what earlier definitions of a table set and a
+  // later one does not replace; the path of every scan decodes each scan with
+  // the tables as they were last defined, whole.
+  HuffmanDefinition huffmanDefinitions[2][4];
   HuffmanLookup huffmanLookups[2][4];     // the same, for the fast decoding
+  // Whether a DHT segment has defined table [class][table] again since its
+  // look-up was last built on the path of every scan: the scans of a
+  // progressive file often bring their own.
+  bool lookupStale[2][4];
+  // The conditioning of arithmetic-coded scans (DAC segments): the lower and
+  // upper DC thresholds and the AC split of each table.
+  uint8_t arithmeticDcLower[4];
+  uint8_t arithmeticDcUpper[4];
+  uint8_t arithmeticAcSplit[4];
   // Built at the start of every call.
   uint8_t ZigzagPosition[64];    // zigzag position of natural index n
   int32_t BasisTable[8][8][64];  // [row][column][natural index]: inverse-DCT weights times 128
@@ -84,7 +119,18 @@ struct JpegTables {
 
 // The scan header, the restart interval, and what decoding the scan keeps
 // from block to block.
+// A scan header as the file gives it.
+struct JpegScanHeader {
+  uint8_t componentCount;  // 0-255
+  uint8_t selectors[5];    // component identifiers of scan components 1-4
+  uint8_t tables[5];       // DC table << 4 | AC table, of the same
+  uint8_t spectralStart;   // the first and last coefficient of the band, in
+  uint8_t spectralEnd;     // zigzag order
+  uint8_t approximation;   // successive approximation: high << 4 | low
+};
+
 struct JpegScan {
+  JpegScanHeader header;
   // The frame's count until a scan header replaces it; 0-3 once the scan
   // starts.
   uint8_t componentCount;
@@ -157,6 +203,146 @@ struct JpegFastTables {
   int16_t chromaOffsets[3][256];
 };
 
+// --- Every scan: the other kinds ------------------------------------------------
+
+// Files that the first-scan path does not draw right go through every scan
+// into a store of coefficients (progressive files, several scans, other
+// sampling factors and colours), or MCU by MCU when their first scan holds
+// everything.
+
+enum class JpegCoding : uint8_t { kHuffman, kArithmetic };
+
+// The procedures that decode one block of a scan, one per kind of scan.
+enum class JpegScanKind : uint8_t {
+  kSequential,  // the whole block at once
+  kDcFirst,     // progressive: the DC coefficient's high bits
+  kDcRefine,    // and one more of its bits
+  kAcFirst,     // a band of AC coefficients, their high bits
+  kAcRefine,    // and one more bit of each
+};
+
+enum class JpegColourSpace : uint8_t {
+  kGrey,
+  kYCbCr,
+  kRgb,
+  kCmyk,          // 0 is no ink
+  kInvertedCmyk,  // as Adobe writes it: 255 is no ink
+  kYcck,          // Adobe's YCbCr of inverted CMY, with inverted K
+};
+
+// The entropy-coded data of a scan, read up to the next marker: unlike
+// ReadScanBit this reader stops there, and hands out zero bits past it.
+struct JpegBitReader {
+  uint64_t bits;  // the next bits, first at the top; zero below `count`
+  int32_t count;  // bits of `bits` taken from the data
+  uint8_t marker;  // the marker the data ran into; 0 while none was met
+  // Bits were taken past the marker (or the end of the file): zeros that
+  // stand for data the file does not hold.
+  bool dataEnded;
+};
+
+// The progress of a coefficient that no scan has brought bits of yet.
+constexpr uint8_t kNotCoded = 0xFF;
+
+// What a frame component is in the whole picture.
+struct JpegPictureComponent {
+  uint8_t h;  // sampling factors, 1-4 (1x1 for the one component of a
+  uint8_t v;  // greyscale frame, whose scan is one block per MCU)
+  int32_t blocksAcross;      // blocks of whole MCUs
+  int32_t blocksDown;
+  int32_t scanBlocksAcross;  // blocks of a scan of this component alone,
+  int32_t scanBlocksDown;    // which covers only the picture's samples
+  // The quantisation table as it was when the component's first scan
+  // started: later DQT segments do not change coefficients already read.
+  bool quantLatched;
+  uint16_t quant[64];
+  // Per zigzag position: the low bit position of the last scan that brought
+  // bits of the coefficient, kNotCoded before any.
+  uint8_t coefficientBits[64];
+  // The plane column and row that MCU pixel x, y takes its sample from.
+  uint8_t sampleColumn[32];
+  uint8_t sampleRow[32];
+};
+
+enum class JpegStoreMode : uint8_t {
+  kNone,
+  kOneMcu,  // the first scan holds every component: one MCU at a time
+  kWhole,   // every block of the picture
+  // A picture whose whole store would pass its bound: only the blocks that
+  // hold pixels the window keeps, and for the others which of their
+  // coefficients are not zero (what refinement scans need).
+  kSparse,
+};
+
+// The coefficients of every block, 16 bits each in zigzag order, 64 to a
+// block: one allocation per picture.
+struct JpegCoefficientStore {
+  JpegStoreMode mode;
+  void* memory;  // the allocation, freed at the end of the call
+  int64_t bytes;
+  int16_t* blocks;
+  uint64_t* nonZero;  // kSparse, progressive: a bit per coefficient of every block
+  // Per component: the first block of its grid, and blocks per row.
+  int64_t firstBlock[5];
+  int32_t blocksPerRow[5];
+  // kSparse: the kept column (row) of each block column (row), -1 for none.
+  int32_t* keptColumn[5];
+  int32_t* keptRow[5];
+  int64_t firstMask[5];  // kSparse: the first mask of each component
+  // kOneMcu: the blocks of one MCU, component after component.
+  alignas(32) int16_t mcuBlocks[64][64];
+  // A block for one that the store does not keep.
+  alignas(32) int16_t spareBlock[64];
+};
+
+// The scan under way.
+struct JpegScanDecoding {
+  JpegScanKind kind;
+  uint8_t componentCount;
+  uint8_t component[5];  // the frame component of scan component k
+  uint8_t dcTable[5];
+  uint8_t acTable[5];
+  uint8_t spectralStart;
+  uint8_t spectralEnd;
+  uint8_t approximationLow;
+  int32_t dcPredictor[5];
+  uint32_t endOfBandRun;  // blocks left without coefficients in this band
+  uint16_t restartInterval;
+  uint16_t mcusToRestart;
+  uint8_t nextRestart;  // 0-7, the number of the restart marker due
+  JpegBitReader reader;
+};
+
+struct JpegPicture {
+  JpegCoding coding;
+  bool progressive;
+  JpegColourSpace colour;
+  uint8_t componentCount;
+  uint8_t maxH;
+  uint8_t maxV;
+  int32_t mcuWidth;  // pixels
+  int32_t mcuHeight;
+  int32_t mcusAcross;
+  int32_t mcusDown;
+  JpegPictureComponent components[5];
+  JpegCoefficientStore store;
+  JpegScanDecoding scan;
+  // MCUs, in the order of the picture, up to the last that holds decoded
+  // data: what is drawn.
+  int64_t mcusWithData;
+  int32_t blocksSincePoll;
+  bool keyPressed;     // a key stopped the decoding
+  bool scanRejected;   // a scan header made no sense and its data was passed over
+  int32_t scansDecoded;
+  // Bit x (y) of columnMasks[mx] (rowMasks[my]): whether MCU column (row) x
+  // (y) of that MCU column (row) is plotted; from placement.columnPlotted
+  // and rowPlotted.
+  uint32_t columnMasks[8192];
+  uint32_t rowMasks[8192];
+  // The samples of the MCU being drawn, one plane per component.
+  alignas(32) uint8_t planes[5][32][32];
+};
+
 struct JpegDecoderState {
   // What the call was asked for (DrawJpegFile's arguments): the page the
   // program draws on, whose other page takes the comment, and the options the
@@ -166,11 +352,13 @@ struct JpegDecoderState {
   bool plainPaths;
   JpegStream stream;
   JpegFrame frame;
+  JpegColourMarkers colourMarkers;
   JpegTables tables;
   JpegScan scan;
   JpegMcu mcu;
   JpegPlacement placement;
   JpegFastTables fast;
+  JpegPicture picture;
 };
 
 // The values a call starts from: everything zero, no file, and components

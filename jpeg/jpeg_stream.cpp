@@ -117,3 +117,65 @@ __attribute__((noinline)) int PeekScanBitsSlowly(const JpegStream& stream, uint6
   *bits = value;
   return count;
 }
+
+// --- Bit reader that stops at markers ----------------------------------------------
+
+namespace {
+
+// Whether any of the eight bytes of word is 0xFF.
+bool HasMarkerPrefix(uint64_t word) {
+  const uint64_t inverted = ~word;
+  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+}
+
+}  // namespace
+
+void FillMarkerBits(JpegStream& stream, JpegBitReader& reader) {
+  while (reader.count <= 56 && reader.marker == 0) {
+    // Most of the data: as many whole bytes as fit, at once, when none of
+    // the next eight is 0xFF.
+    const int32_t i = stream.bufferIndex;
+    if (i + 8 <= stream.bufferLength) {
+      uint64_t word;
+      std::memcpy(&word, stream.readBuffer + i, 8);
+      word = __builtin_bswap64(word);
+      if (!HasMarkerPrefix(word)) {
+        const int bytes = (64 - reader.count) / 8;
+        const uint64_t taken = bytes == 8 ? word : word >> (64 - 8 * bytes) << (64 - 8 * bytes);
+        reader.bits |= taken >> reader.count;
+        reader.count += 8 * bytes;
+        stream.bufferIndex = i + bytes;
+        continue;
+      }
+    }
+    uint8_t byte = NextFileByte(stream);
+    if (byte == kMarkerPrefix && !stream.pastEnd) {
+      // Fill bytes, then a stuffed zero (the 0xFF is data) or a marker.
+      uint8_t next;
+      do next = NextFileByte(stream);
+      while (next == kMarkerPrefix && !stream.pastEnd);
+      if (next != kStuffedZero) reader.marker = next;
+    }
+    // The end of the file ends the data as the end-of-image marker would.
+    if (stream.pastEnd) reader.marker = kEoi;
+    if (reader.marker != 0) break;
+    reader.bits |= uint64_t{byte} << (56 - reader.count);
+    reader.count += 8;
+  }
+}
+
+uint8_t FindNextMarker(JpegStream& stream, JpegBitReader& reader) {
+  uint8_t marker = reader.marker;
+  reader = {};
+  if (marker == kEoi && stream.pastEnd) return 0;
+  while (marker == 0) {
+    uint8_t byte = NextFileByte(stream);
+    if (stream.pastEnd) return 0;
+    if (byte != kMarkerPrefix) continue;
+    do byte = NextFileByte(stream);
+    while (byte == kMarkerPrefix && !stream.pastEnd);
+    if (stream.pastEnd) return 0;
+    marker = byte;  // 0 is a stuffed data byte: go on
+  }
+  return marker;
+}

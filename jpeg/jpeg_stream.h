@@ -1,6 +1,7 @@
 // The byte stream of the file and the bit reader over its entropy-coded data,
 // with the look-ahead that the fast decoding reads through. All of them move
-// the fields of one JpegStream.
+// the fields of one JpegStream. Beside them, the reader of the path of every
+// scan (JpegBitReader), on the same stream.
 //
 // Two ways to the same bits: the plain bit reader hands out one bit at a
 // time and fetches each byte with ReadJpegByte, as the format is usually
@@ -139,3 +140,44 @@ inline void SkipScanBits(JpegStream& stream, int n) {
   stream.currentByte = byte;
   stream.bitPosition = static_cast<uint8_t>(n & 7);
 }
+
+// --- Bit reader that stops at markers ----------------------------------------------
+
+// The path of every scan reads its data with this reader: 64 bits at a time
+// ahead, stuffed bytes taken as 0xFF, up to the first marker (or the end of
+// the file), where it stops and keeps the marker. Past it the bits are zero
+// and dataEnded tells that they were taken.
+
+// Fills reader.bits up to at least 57 bits, or up to the marker.
+void FillMarkerBits(JpegStream& stream, JpegBitReader& reader);
+
+// The next n bits (1-32) without taking them; zeros past the marker.
+inline uint32_t PeekMarkerBits(const JpegBitReader& reader, int n) {
+  return static_cast<uint32_t>(reader.bits >> (64 - n));
+}
+
+// Takes n bits (0-32) that PeekMarkerBits has shown.
+inline void TakeMarkerBits(JpegBitReader& reader, int n) {
+  if (n > reader.count) {
+    reader.dataEnded = true;
+    reader.bits = 0;
+    reader.count = 0;
+    return;
+  }
+  reader.bits <<= n;
+  reader.count -= n;
+}
+
+// The next n bits (0-16) as a number.
+inline uint32_t ReadMarkerBits(JpegStream& stream, JpegBitReader& reader, int n) {
+  if (n == 0) return 0;
+  if (reader.count < n) FillMarkerBits(stream, reader);
+  const uint32_t value = PeekMarkerBits(reader, n);
+  TakeMarkerBits(reader, n);
+  return value;
+}
+
+// The next marker: the one the reader stopped at, or else the first one
+// after the current position, data bytes before it passed over. The reader
+// is emptied; the stream stands behind the marker. 0 at the end of the file.
+uint8_t FindNextMarker(JpegStream& stream, JpegBitReader& reader);

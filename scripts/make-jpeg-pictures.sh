@@ -1,12 +1,17 @@
 #!/bin/sh
 # Makes the JPEG test fixtures (jpeg/tests/fixtures) and the sample pictures
-# (samples/pictures) from test patterns drawn here, encoded with cjpeg and
-# wrjpgcom of Debian's libjpeg-turbo-progs. The committed files are the output
-# of this script; run it again after changing it:
+# (samples/pictures) from test patterns drawn here, encoded with cjpeg,
+# jpegtran and wrjpgcom of Debian's libjpeg-turbo-progs, and with the
+# project's make-colour-jpeg (built here with the release preset) for the
+# colours cjpeg does not write. The committed files are the output of this
+# script; run it again after changing it:
 #   scripts/make-jpeg-pictures.sh
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$root" && cmake --preset release >/dev/null &&
+  cmake --build --preset release --target make-colour-jpeg >/dev/null)
+colour_jpeg="$root/build/release/bin/make-colour-jpeg"
 fixtures="$root/jpeg/tests/fixtures"
 samples="$root/samples/pictures"
 work=$(mktemp -d)
@@ -40,6 +45,17 @@ pattern() {
   }'
 }
 
+# set_frame_size FILE WIDTH HEIGHT: writes the size into FILE's first frame
+# header (SOF0, SOF1 or SOF2): the height 5 bytes after the marker's 0xFF,
+# then the width.
+set_frame_size() {
+  at=$(od -An -v -tx1 -w1 "$1" | awk '{
+    if (previous == "ff" && ($1 == "c0" || $1 == "c1" || $1 == "c2")) { print NR - 2; exit }
+    previous = $1 }')
+  bytes=$(printf '\\%03o\\%03o\\%03o\\%03o' $(($3 >> 8)) $(($3 & 255)) $(($2 >> 8)) $(($2 & 255)))
+  printf "$bytes" | dd of="$1" bs=1 seek=$((at + 5)) conv=notrunc 2>/dev/null
+}
+
 # encode NAME WIDTH HEIGHT CJPEG-OPTIONS...: pattern of that size through cjpeg.
 encode() {
   name=$1; width=$2; height=$3; shift 3
@@ -58,6 +74,55 @@ encode "$fixtures/colour-420-20-wide.jpg" 20 12 -sample 2x2
 encode "$fixtures/restart-every-3-mcus.jpg" 64 48 -sample 2x2 -restart 3B
 encode "$fixtures/restart-every-row.jpg" 64 48 -sample 2x2 -restart 1
 encode "$fixtures/progressive.jpg" 48 32 -sample 2x2 -progressive
+
+# Every other kind of file. jpegtran changes only the coding of a file, not
+# its coefficients: each of these is drawn exactly as the fixture it was made
+# from.
+# scans NAME FROM RESTART SCANS...: fixture FROM with the scans given, one
+# per argument, in jpegtran's notation (components: first-last, high bit, low
+# bit), and a restart marker every RESTART MCUs (- for none).
+scans() {
+  name=$1; from=$2; restart=$3; shift 3
+  printf '%s\n' "$@" > "$work/scans.txt"
+  if [ "$restart" = - ]; then set --; else set -- -restart "${restart}B"; fi
+  jpegtran -scans "$work/scans.txt" "$@" -outfile "$fixtures/$name" "$fixtures/$from"
+}
+jpegtran -progressive -outfile "$fixtures/progressive-grey.jpg" "$fixtures/grey.jpg"
+# The DC of each component in a scan of its own, with successive
+# approximation, and the AC bands split.
+scans progressive-separate-dc.jpg colour-444.jpg - '0: 0-0, 0, 1;' '1: 0-0, 0, 1;' \
+  '2: 0-0, 0, 1;' '0: 1-9, 0, 2;' '0: 10-63, 0, 2;' '2: 1-63, 0, 0;' '1: 1-63, 0, 0;' \
+  '0,1,2: 0-0, 1, 0;' '0: 1-63, 2, 1;' '0: 1-63, 1, 0;'
+# A restart marker every two MCUs (two blocks in the scans of one component).
+jpegtran -progressive -restart 2B -outfile "$fixtures/progressive-restarts.jpg" \
+  "$fixtures/colour-422.jpg"
+scans sequential-scan-per-component.jpg colour-420.jpg - '0;' '1;' '2;'
+scans sequential-two-scans.jpg colour-420.jpg - '0,1;' '2;'
+scans sequential-components-reversed.jpg colour-420.jpg - '2;' '1;' '0;'
+scans sequential-scans-restarts.jpg colour-422.jpg 3 '1,2;' '0;'
+
+# Sampling factors of 4 and 3, and chroma sampled more finely than luma.
+encode "$fixtures/colour-411.jpg" 48 32 -sample 4x1
+encode "$fixtures/colour-410.jpg" 48 32 -sample 4x2
+encode "$fixtures/colour-3x1.jpg" 48 32 -sample 3x1
+encode "$fixtures/chroma-finer-than-luma.jpg" 48 32 -sample 1x1,2x2,2x2
+jpegtran -progressive -outfile "$fixtures/progressive-411.jpg" "$fixtures/colour-411.jpg"
+# RGB: with Adobe's segment and the identifiers 'R', 'G', 'B' (cjpeg), and
+# with the identifiers alone. CMYK and YCCK as Adobe writes them, and CMYK
+# without Adobe's segment.
+encode "$fixtures/rgb.jpg" 48 32 -rgb
+pattern 48 32 > "$work/pattern.ppm"
+for kind in rgb-by-ids cmyk ycck cmyk-without-adobe; do
+  "$colour_jpeg" "$kind" "$work/pattern.ppm" "$fixtures/$kind.jpg"
+done
+jpegtran -progressive -outfile "$fixtures/progressive-ycck.jpg" "$fixtures/ycck.jpg"
+# Arithmetic coding, which the decoder shows as a message.
+encode "$fixtures/arithmetic.jpg" 48 32 -arithmetic
+# A progressive file of a few kilobytes that declares 22500 x 33300 pixels:
+# the frame header of the progressive fixture with its size changed (its data
+# covers the first few MCUs).
+cp "$fixtures/progressive.jpg" "$fixtures/progressive-22500x33300.jpg"
+set_frame_size "$fixtures/progressive-22500x33300.jpg" 22500 33300
 
 # Samples for the programs: one picture of each kind, each well under 100 KB.
 encode "$samples/colour-444.jpg" 640 480 -sample 1x1 -quality 85

@@ -1,6 +1,7 @@
-// Whole files without a trace: the sample pictures against libjpeg-turbo's
-// decode of the same files, keys pressed while a file is drawn, and damaged
-// files.
+// Whole files without a trace: the sample pictures and every kind of
+// fixture against libjpeg-turbo's decode of the same files, files cut short
+// and with damaged restarts, keys pressed while a file is drawn, pictures too
+// large to keep whole, and damaged files.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,8 +39,23 @@ struct Picture {
   std::vector<uint8_t> rgb;
 };
 
+// CMYK to red, green and blue, each colour what its ink and the black leave
+// of the light; Adobe writes the levels inverted (255 for no ink).
+void CmykToRgb(const uint8_t* cmyk, bool inverted, uint8_t* rgb) {
+  for (int i = 0; i < 3; ++i) {
+    const double ink = inverted ? cmyk[i] : 255 - cmyk[i];
+    const double black = inverted ? cmyk[3] : 255 - cmyk[3];
+    rgb[i] = static_cast<uint8_t>(std::lround(ink * black / 255));
+  }
+}
+
+// Warnings (a file cut short, a restart marker missing) are expected of some
+// files here.
+void NoMessage(j_common_ptr) {}
+
 // Chroma is repeated, not interpolated, as this decoder does; the accurate
-// integer transform.
+// integer transform. CMYK and YCCK files are decoded to CMYK and converted
+// here.
 Picture DecodeWithLibjpeg(const std::string& path) {
   Picture picture;
   FILE* file = fopen(path.c_str(), "rb");
@@ -47,20 +63,27 @@ Picture DecodeWithLibjpeg(const std::string& path) {
   jpeg_decompress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
+  errors.output_message = NoMessage;
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   info.do_fancy_upsampling = FALSE;
   info.dct_method = JDCT_ISLOW;
   jpeg_start_decompress(&info);
   picture.width = static_cast<int>(info.output_width);
   picture.height = static_cast<int>(info.output_height);
   picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 4);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row =
+    uint8_t* rgb =
         picture.rgb.data() + static_cast<size_t>(info.output_scanline) * picture.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
+    JSAMPROW rows[1] = {cmyk ? row.data() : rgb};
+    jpeg_read_scanlines(&info, rows, 1);
+    if (cmyk)
+      for (int x = 0; x < picture.width; ++x)
+        CmykToRgb(&row[4 * x], info.saw_Adobe_marker, rgb + 3 * x);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -91,11 +114,15 @@ std::vector<int> LastPlotted(int width, int height, int mcuWidth, int mcuHeight)
   return source;
 }
 
-double Psnr(const Picture& reference, const std::vector<int>& source) {
+// Of the pixels that `source` gives a picture pixel for, and only those
+// drawn over `unpainted` when it is given.
+double Psnr(const Picture& reference, const std::vector<int>& source,
+            const uint32_t* unpainted = nullptr) {
   double squares = 0;
   long samples = 0;
   for (int i = 0; i < 800 * 600; ++i) {
     if (source[i] < 0) continue;
+    if (unpainted && GraphPagePixel(0, i % 800, i / 800) == *unpainted) continue;
     const uint32_t pixel = GraphPagePixel(0, i % 800, i / 800);
     for (int c = 0; c < 3; ++c) {
       const double difference =
@@ -142,11 +169,41 @@ TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
   }
 }
 
-TEST_F(JpegFiles, ProgressiveSampleIsWrongWithoutAMessage) {
-  const std::string path = SAMPLE_PICTURES "/progressive.jpg";
-  const Picture reference = DecodeWithLibjpeg(path);
-  DrawJpegFile(path.c_str(), kPicturePage, {});
-  EXPECT_LT(Psnr(reference, LastPlotted(reference.width, reference.height, 16, 16)), 20);
+// Every kind of file the first-scan path does not draw right, through the
+// path of every scan. Measured PSNR: progressive sample 44.2 dB, ...
+TEST_F(JpegFiles, EveryKindAgreesWithLibjpegTurbo) {
+  const SampleCase cases[] = {
+      {SAMPLE_PICTURES "/progressive.jpg", 16, 16, 43.5},
+      {JPEG_FIXTURES "/progressive.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/progressive-grey.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/progressive-separate-dc.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/progressive-restarts.jpg", 16, 8, 40},
+      {JPEG_FIXTURES "/progressive-411.jpg", 32, 8, 40},
+      {JPEG_FIXTURES "/progressive-ycck.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/sequential-scan-per-component.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/sequential-two-scans.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/sequential-components-reversed.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/sequential-scans-restarts.jpg", 16, 8, 40},
+      {JPEG_FIXTURES "/colour-411.jpg", 32, 8, 40},
+      {JPEG_FIXTURES "/colour-410.jpg", 32, 16, 40},
+      {JPEG_FIXTURES "/colour-3x1.jpg", 24, 8, 40},
+      {JPEG_FIXTURES "/chroma-finer-than-luma.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/rgb.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/rgb-by-ids.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/cmyk.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/cmyk-without-adobe.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/ycck.jpg", 16, 16, 40},
+  };
+  for (const SampleCase& c : cases) {
+    SetUp();
+    const Picture reference = DecodeWithLibjpeg(c.name);
+    ASSERT_GT(reference.width, 0) << c.name;
+    DrawJpegFile(c.name, kPicturePage, {});
+    const double psnr =
+        Psnr(reference, LastPlotted(reference.width, reference.height, c.mcuWidth, c.mcuHeight));
+    std::printf("%-70s PSNR %.1f dB\n", c.name, psnr);
+    EXPECT_GE(psnr, c.floor) << c.name;
+  }
 }
 
 TEST_F(JpegFiles, FastAndPlainPathsDrawTheSameSamples) {

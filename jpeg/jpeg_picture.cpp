@@ -1,0 +1,166 @@
+// The picture's placement and plotted lines, and the drawing of an MCU from
+// the coefficient store.
+#include "jpeg/jpeg_picture.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "jpeg/jpeg_colour.h"
+#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_reconstruct.h"
+#include "jpeg/jpeg_store.h"
+#include "window/graph_window.h"
+
+void PlacePictureLines(JpegDecoderState& state) {
+  JpegPlacement& placement = state.placement;
+  for (int32_t x = 0; x < state.frame.frameWidth; ++x)
+    placement.columnPositions[x] = PlaceColumn(placement, x);
+  for (int32_t y = 0; y < state.frame.frameHeight; ++y)
+    placement.rowPositions[y] = PlaceRow(placement, y);
+}
+
+namespace {
+
+// The one picture line that the finished page shows at each window line: of
+// those that land there, the ones of the last MCU to be drawn, and of them
+// the first, which its MCU plots last.
+void PlanFinalPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
+                     bool* plotted) {
+  std::vector<int32_t> lastMcu(static_cast<size_t>(windowSize), -1);
+  std::vector<int32_t> shown(static_cast<size_t>(windowSize), -1);
+  for (int32_t i = 0; i < count; ++i) {
+    plotted[i] = false;
+    const int32_t p = positions[i];
+    if (p < 0 || p >= windowSize || lastMcu[p] == i / mcuSize) continue;
+    lastMcu[p] = i / mcuSize;
+    shown[p] = i;
+  }
+  for (int32_t line : shown)
+    if (line >= 0) plotted[line] = true;
+}
+
+}  // namespace
+
+namespace {
+
+// Bit i of masks[m]: plotted[m * mcuSize + i].
+void MaskPlottedLines(const bool* plotted, int32_t count, int32_t mcuSize, uint32_t* masks) {
+  for (int32_t m = 0; m * mcuSize < count; ++m) {
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < mcuSize && m * mcuSize + i < count; ++i)
+      if (plotted[m * mcuSize + i]) mask |= 1u << i;
+    masks[m] = mask;
+  }
+}
+
+}  // namespace
+
+void PlanPlottedLines(JpegDecoderState& state, bool finalOnly) {
+  const JpegFrame& frame = state.frame;
+  JpegPicture& picture = state.picture;
+  JpegPlacement& placement = state.placement;
+  if (finalOnly) {
+    PlanFinalPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
+                    GraphMaxX() + 1, placement.columnPlotted);
+    PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight,
+                    GraphMaxY() + 1, placement.rowPlotted);
+  } else {
+    const bool all = GraphTracing();
+    PlanCoveredPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
+                      all ? 0 : GraphMaxX() + 1, placement.columnPlotted);
+    PlanCoveredPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight,
+                      all ? 0 : GraphMaxY() + 1, placement.rowPlotted);
+  }
+  MaskPlottedLines(placement.columnPlotted, frame.frameWidth, picture.mcuWidth,
+                   picture.columnMasks);
+  MaskPlottedLines(placement.rowPlotted, frame.frameHeight, picture.mcuHeight, picture.rowMasks);
+}
+
+namespace {
+
+// The lines of an MCU that `mask` selects, from the last back.
+int LinesOfMask(uint32_t mask, int* lines) {
+  int count = 0;
+  for (; mask != 0; ++count) {
+    lines[count] = 31 - __builtin_clz(mask);
+    mask &= ~(1u << lines[count]);
+  }
+  return count;
+}
+
+// Every line of an MCU that lies within the picture.
+uint32_t AllLines(int32_t count) {
+  return count >= 32 ? ~0u : (1u << count) - 1;
+}
+
+// Whether DrawPictureMcu plots every pixel: the plain form does, but a
+// sparse store holds only the blocks of the planned pixels.
+bool DrawsEveryPixel(const JpegDecoderState& state) {
+  return state.plainPaths && state.picture.store.mode != JpegStoreMode::kSparse;
+}
+
+}  // namespace
+
+bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my) {
+  const JpegFrame& frame = state.frame;
+  JpegPicture& picture = state.picture;
+  const int32_t mcuX = mx * picture.mcuWidth;
+  const int32_t mcuY = my * picture.mcuHeight;
+  const int width = std::min<int32_t>(picture.mcuWidth, frame.frameWidth - mcuX);
+  const int height = std::min<int32_t>(picture.mcuHeight, frame.frameHeight - mcuY);
+  // A sparse store holds only the blocks of the planned pixels.
+  const bool every = DrawsEveryPixel(state);
+  int rows[32], columns[32];
+  const int rowCount = LinesOfMask(every ? AllLines(height) : picture.rowMasks[my], rows);
+  const int columnCount =
+      LinesOfMask(every ? AllLines(width) : picture.columnMasks[mx], columns);
+  if (rowCount == 0 || columnCount == 0) return false;
+
+  static const int16_t kZeroBlock[64] = {};
+  for (int c = 1; c <= picture.componentCount; ++c) {
+    const JpegPictureComponent& component = picture.components[c];
+    // The plane rows and columns that the plotted pixels read.
+    uint32_t rowsRead = 0, columnsRead = 0;
+    for (int i = 0; i < rowCount; ++i) rowsRead |= 1u << component.sampleRow[rows[i]];
+    for (int i = 0; i < columnCount; ++i) columnsRead |= 1u << component.sampleColumn[columns[i]];
+    for (int j = 0; j < component.v; ++j) {
+      const unsigned blockRows = (rowsRead >> (8 * j)) & 0xFF;
+      if (blockRows == 0) continue;
+      for (int i = 0; i < component.h; ++i) {
+        const unsigned blockColumns = (columnsRead >> (8 * i)) & 0xFF;
+        if (blockColumns == 0) continue;
+        const int16_t* block =
+            StoredBlock(picture, c, mx * component.h + i, my * component.v + j);
+        if (!block) block = kZeroBlock;
+        uint8_t* samples = &picture.planes[c][8 * j][8 * i];
+        if (state.plainPaths)
+          ReconstructStoredBlock(state.tables, block, component.quant, 0xFF, 0xFF, samples, 32);
+        else
+          ReconstructStoredBlockFast(state.tables, state.fast, block, component.quant, blockRows,
+                                     blockColumns, samples, 32);
+      }
+    }
+  }
+  PlotPictureMcu(state, mcuX, mcuY, rows, rowCount, columns, columnCount);
+  return true;
+}
+
+bool DrawStoredPicture(JpegDecoderState& state) {
+  JpegPicture& picture = state.picture;
+  const bool every = DrawsEveryPixel(state);
+  for (int32_t my = 0; my < picture.mcusDown; ++my) {
+    const int64_t rowStart = int64_t{my} * picture.mcusAcross;
+    if (rowStart >= picture.mcusWithData) break;
+    // Most MCU rows of a picture much larger than the window plot nothing.
+    if (!every && picture.rowMasks[my] == 0) continue;
+    for (int32_t mx = 0; mx < picture.mcusAcross && rowStart + mx < picture.mcusWithData; ++mx) {
+      // A key is looked for after every MCU that plotted pixels, as the
+      // first-scan path does after each of its MCUs.
+      if (DrawPictureMcu(state, mx, my) && KeyWaiting()) {
+        picture.keyPressed = true;
+        return false;
+      }
+    }
+  }
+  return true;
+}

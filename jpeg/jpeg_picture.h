@@ -1,0 +1,26 @@
+// Drawing on the path of every scan: where the picture's lines land, which
+// of them are plotted, and each MCU reconstructed from the coefficient store
+// and plotted, with the placement and the order of the first-scan path.
+#pragma once
+
+#include <cstdint>
+
+#include "jpeg/jpeg_state.h"
+
+// The window column of every picture column and the row of every row
+// (placement.columnPositions, rowPositions).
+void PlacePictureLines(JpegDecoderState& state);
+// placement.columnPlotted and rowPlotted: the lines whose pixels the page
+// keeps after every MCU (every line when the calls are traced), as the
+// first-scan path plans them; or, with `finalOnly`, only those the finished
+// page shows, one for each window column and row, traced or not: what a
+// sparse store keeps.
+void PlanPlottedLines(JpegDecoderState& state, bool finalOnly);
+
+// Reconstructs the samples that MCU (mx, my) of the picture needs from the
+// store and plots its pixels, from the last row and column back; with
+// plainPaths every pixel and sample. Returns whether it plotted any.
+bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my);
+// Every MCU that holds decoded data, MCU by MCU, stopping at a waiting key
+// (and then false).
+bool DrawStoredPicture(JpegDecoderState& state);

@@ -1,0 +1,280 @@
+// Huffman decoding of the five kinds of scan into the coefficient store, and
+// the sets of procedures by coding.
+#include "jpeg/jpeg_progressive.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "jpeg/jpeg_huffman.h"
+#include "jpeg/jpeg_stream.h"
+
+namespace {
+
+// --- Symbols and values ---------------------------------------------------------------
+
+// Each procedure works on a copy of the reader, so that its fields stay in
+// registers, and puts it back at the end.
+
+// A code longer than the look-up's first step. Bits that match no code give
+// the symbol 0 (an end of block, or no difference) and take 16 bits.
+__attribute__((noinline)) int DecodeLongSymbol(JpegBitReader& reader, const HuffmanLookup& lookup) {
+  for (int length = kLookaheadBits + 1; length <= 16; ++length) {
+    const int s = FindHuffmanCode(lookup, length, PeekMarkerBits(reader, length));
+    if (s >= 0) {
+      TakeMarkerBits(reader, length);
+      return s;
+    }
+  }
+  TakeMarkerBits(reader, 16);
+  return 0;
+}
+
+inline int DecodeSymbol(JpegStream& stream, JpegBitReader& reader, const HuffmanLookup& lookup) {
+  if (reader.count < 16) FillMarkerBits(stream, reader);
+  const uint16_t entry = lookup.shortCodes[PeekMarkerBits(reader, kLookaheadBits)];
+  if (entry != 0) {
+    TakeMarkerBits(reader, entry >> 8);
+    return entry & 0xFF;
+  }
+  return DecodeLongSymbol(reader, lookup);
+}
+
+// The signed value of the next `size` bits (0-15).
+inline int32_t ReceiveValue(JpegStream& stream, JpegBitReader& reader, int size) {
+  if (size == 0) return 0;
+  if (reader.count < size) FillMarkerBits(stream, reader);
+  const uint32_t bits = PeekMarkerBits(reader, size);
+  TakeMarkerBits(reader, size);
+  return Extend(bits, size);
+}
+
+// A symbol and the value whose size its low nibble gives: both in one look-up
+// when they are short, as most are.
+inline int DecodeSymbolAndValue(JpegStream& stream, JpegBitReader& reader,
+                                const HuffmanLookup& lookup, int32_t* value) {
+  if (reader.count < 16) FillMarkerBits(stream, reader);
+  const uint32_t index = PeekMarkerBits(reader, kLookaheadBits);
+  const uint8_t both = lookup.codeAndValueBits[index];
+  if (both != 0) {
+    TakeMarkerBits(reader, both);
+    *value = lookup.values[index];
+    return lookup.shortCodes[index] & 0xFF;
+  }
+  const int symbol = DecodeSymbol(stream, reader, lookup);
+  *value = ReceiveValue(stream, reader, symbol & 15);
+  return symbol;
+}
+
+const HuffmanLookup& DcLookup(const JpegDecoderState& state, int k) {
+  return state.tables.huffmanLookups[0][state.picture.scan.dcTable[k] & 3];
+}
+
+const HuffmanLookup& AcLookup(const JpegDecoderState& state, int k) {
+  return state.tables.huffmanLookups[1][state.picture.scan.acTable[k] & 3];
+}
+
+// The running DC value, wrapping at 32 bits instead of overflowing on
+// damaged data.
+int32_t AddToPredictor(int32_t& predictor, int32_t difference) {
+  predictor =
+      static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
+  return predictor;
+}
+
+// Coefficients are kept in 16 bits, as the format's 8-bit samples need;
+// damaged data wraps.
+int16_t Coefficient(int32_t value) {
+  return static_cast<int16_t>(value);
+}
+
+// --- The five kinds -------------------------------------------------------------------
+
+void DecodeSequentialBlock(JpegDecoderState& state, int k, int16_t* block) {
+  JpegScanDecoding& scan = state.picture.scan;
+  JpegBitReader reader = scan.reader;
+  const HuffmanLookup& ac = AcLookup(state, k);
+  for (int i = 0; i < 64; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_setzero_si128());
+  int32_t difference;
+  DecodeSymbolAndValue(state.stream, reader, DcLookup(state, k), &difference);
+  block[0] = Coefficient(AddToPredictor(scan.dcPredictor[k], difference));
+  for (int i = 1; i < 64;) {
+    int32_t value;
+    const int rs = DecodeSymbolAndValue(state.stream, reader, ac, &value);
+    const int run = rs >> 4;
+    if ((rs & 15) == 0) {
+      if (run != 15) break;  // end of block
+      i += 16;               // sixteen zeros
+      continue;
+    }
+    i += run;
+    if (i > 63) break;  // a run past the block: damaged data
+    block[i++] = Coefficient(value);
+  }
+  scan.reader = reader;
+}
+
+void DecodeDcFirst(JpegDecoderState& state, int k, int16_t* block) {
+  JpegScanDecoding& scan = state.picture.scan;
+  int32_t difference;
+  DecodeSymbolAndValue(state.stream, scan.reader, DcLookup(state, k), &difference);
+  const int32_t value = AddToPredictor(scan.dcPredictor[k], difference);
+  block[0] = Coefficient(static_cast<int32_t>(static_cast<uint32_t>(value)
+                                              << scan.approximationLow));
+}
+
+void DecodeDcRefine(JpegDecoderState& state, int, int16_t* block) {
+  JpegScanDecoding& scan = state.picture.scan;
+  if (ReadMarkerBits(state.stream, scan.reader, 1))
+    block[0] = Coefficient(block[0] | 1 << scan.approximationLow);
+}
+
+void DecodeAcFirst(JpegDecoderState& state, int k, int16_t* block) {
+  JpegScanDecoding& scan = state.picture.scan;
+  if (scan.endOfBandRun > 0) {
+    --scan.endOfBandRun;
+    return;
+  }
+  JpegBitReader reader = scan.reader;
+  const HuffmanLookup& ac = AcLookup(state, k);
+  const int end = scan.spectralEnd;
+  const int low = scan.approximationLow;
+  for (int i = scan.spectralStart; i <= end; ++i) {
+    int32_t value;
+    const int rs = DecodeSymbolAndValue(state.stream, reader, ac, &value);
+    const int run = rs >> 4;
+    if ((rs & 15) != 0) {
+      i += run;
+      if (i > end) break;
+      block[i] = Coefficient(static_cast<int32_t>(static_cast<uint32_t>(value) << low));
+    } else if (run == 15) {
+      i += 15;  // sixteen zeros, with the loop's step
+    } else {
+      // This block and 2^run - 1 + (run more bits) after it end here.
+      scan.endOfBandRun = (1u << run) + ReadMarkerBits(state.stream, reader, run) - 1;
+      break;
+    }
+  }
+  scan.reader = reader;
+}
+
+// One more bit of a coefficient that is already not zero: it moves away from
+// zero when the bit is set and its magnitude does not have it yet.
+inline void RefineCoefficient(JpegStream& stream, JpegBitReader& reader, int16_t& coefficient,
+                              int bit) {
+  if (ReadMarkerBits(stream, reader, 1) && (coefficient & bit) == 0)
+    coefficient = Coefficient(coefficient >= 0 ? coefficient + bit : coefficient - bit);
+}
+
+void DecodeAcRefine(JpegDecoderState& state, int k, int16_t* block) {
+  JpegScanDecoding& scan = state.picture.scan;
+  JpegBitReader reader = scan.reader;
+  JpegStream& stream = state.stream;
+  const HuffmanLookup& ac = AcLookup(state, k);
+  const int end = scan.spectralEnd;
+  const int bit = 1 << scan.approximationLow;
+  int i = scan.spectralStart;
+  if (scan.endOfBandRun == 0) {
+    for (; i <= end; ++i) {
+      const int rs = DecodeSymbol(stream, reader, ac);
+      int run = rs >> 4;
+      int value = 0;
+      if ((rs & 15) != 0) {
+        // A coefficient that was zero becomes +-bit (its size is 1 in a
+        // valid file).
+        value = ReadMarkerBits(stream, reader, 1) ? bit : -bit;
+      } else if (run != 15) {
+        scan.endOfBandRun = (1u << run) + ReadMarkerBits(stream, reader, run);
+        break;  // the rest of this block is refined as the run's blocks are
+      }
+      // Past `run` coefficients that are still zero to the new one's place;
+      // those that are not zero on the way each take a correction bit.
+      for (; i <= end; ++i) {
+        if (block[i] != 0) {
+          RefineCoefficient(stream, reader, block[i], bit);
+        } else {
+          if (run == 0) break;
+          --run;
+        }
+      }
+      if (value != 0 && i <= end) block[i] = Coefficient(value);
+    }
+  }
+  if (scan.endOfBandRun > 0) {
+    for (; i <= end; ++i)
+      if (block[i] != 0) RefineCoefficient(stream, reader, block[i], bit);
+    --scan.endOfBandRun;
+  }
+  scan.reader = reader;
+}
+
+// --- Scans ----------------------------------------------------------------------------
+
+void RestartHuffmanScan(JpegDecoderState& state) {
+  JpegScanDecoding& scan = state.picture.scan;
+  for (int32_t& predictor : scan.dcPredictor) predictor = 0;
+  scan.endOfBandRun = 0;
+}
+
+// The look-ups of the tables the scan uses, where a DHT segment has defined
+// them again since they were last built.
+void StartHuffmanScan(JpegDecoderState& state) {
+  const JpegScanDecoding& scan = state.picture.scan;
+  JpegTables& tables = state.tables;
+  const bool dc = scan.kind == JpegScanKind::kSequential || scan.kind == JpegScanKind::kDcFirst;
+  const bool ac = scan.kind == JpegScanKind::kSequential || scan.kind == JpegScanKind::kAcFirst ||
+                  scan.kind == JpegScanKind::kAcRefine;
+  for (int k = 1; k <= scan.componentCount; ++k)
+    for (int tableClass = 0; tableClass < 2; ++tableClass) {
+      if (!(tableClass == 0 ? dc : ac)) continue;
+      const int table = (tableClass == 0 ? scan.dcTable[k] : scan.acTable[k]) & 3;
+      if (!tables.lookupStale[tableClass][table]) continue;
+      BuildHuffmanLookupOfDefinition(tables.huffmanDefinitions[tableClass][table],
+                                     tables.huffmanLookups[tableClass][table]);
+      tables.lookupStale[tableClass][table] = false;
+    }
+  RestartHuffmanScan(state);
+}
+
+void NoScan(JpegDecoderState&) {}
+
+constexpr JpegEntropyDecoder kHuffmanDecoder = {
+    StartHuffmanScan,
+    RestartHuffmanScan,
+    {DecodeSequentialBlock, DecodeDcFirst, DecodeDcRefine, DecodeAcFirst, DecodeAcRefine}};
+
+// Arithmetic-coded files are shown as a message before their first scan
+// until their procedures are written.
+constexpr JpegEntropyDecoder kNoDecoder = {NoScan, NoScan, {}};
+
+}  // namespace
+
+const JpegEntropyDecoder& EntropyDecoderOf(JpegCoding coding) {
+  switch (coding) {
+    case JpegCoding::kHuffman:
+      return kHuffmanDecoder;
+    case JpegCoding::kArithmetic:
+      break;
+  }
+  return kNoDecoder;
+}
+
+// --- Blocks the store does not keep ---------------------------------------------------
+
+uint64_t NonZeroCoefficients(const int16_t* block) {
+  uint64_t bits = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
+    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+    bits |= uint64_t{~static_cast<uint32_t>(_mm_movemask_epi8(zeros)) & 0xFFFF} << i;
+  }
+  return bits & ~uint64_t{1};
+}
+
+void BlockOfNonZero(uint64_t bits, int16_t* block) {
+  std::memset(block, 0, 64 * sizeof *block);
+  for (; bits != 0; bits &= bits - 1) block[__builtin_ctzll(bits)] = 1;
+}
