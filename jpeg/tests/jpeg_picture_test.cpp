@@ -415,23 +415,26 @@ TEST_F(JpegPictures, ScanWithoutComponentsDrawsNothing) {
   EXPECT_TRUE(TraceOf("PlotPixel").empty());
 }
 
-TEST_F(JpegPictures, FourFrameComponentsWithoutAScanHeaderDecodeThree) {
-  // The image ends before any scan header, and data follows: the frame's
-  // four components stand, and the scan takes the first three of them.
+TEST_F(JpegPictures, FourFrameComponentsWithoutAScanHeaderDrawNothing) {
+  // The image ends before any scan header, and data follows: a frame of four
+  // components is CMYK, drawn from its scans, and without a scan header there
+  // are none, whatever bytes come after the end of the image.
   const Bytes file = Cat({StartOfImage(), Segment(0xDB, QuantTable(0, FlatQuant(1))),
                           FrameHeader(8, 8, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}}),
                           Segment(0xC4, Cat({HuffmanTable(0x00, kDcCounts, DcSymbols()),
                                              HuffmanTable(0x10, kEndOfBlockCounts, {0x00})})),
                           EndOfImage(), Bytes(64, 0x12)});
   DrawJpegFile(WriteTestFile(file).c_str(), kPicturePage, {});
-  EXPECT_EQ(TraceOf("PlotPixel").size(), 64u);
+  EXPECT_TRUE(TraceOf("PlotPixel").empty());
+  EXPECT_TRUE(TraceOf("DrawText").empty());
 }
 
-TEST_F(JpegPictures, ProgressiveFileIsDrawnAsIfBaseline) {
-  // Its first scan holds only DC values, read as a baseline scan: a wrong
-  // picture, no message, and every pixel still plotted.
+TEST_F(JpegPictures, ProgressiveFileIsDrawnOnceWhenItsScansAreDone) {
+  // Every scan goes into the coefficient store first; then every pixel is
+  // plotted once (how close the picture is, the sample tests measure).
   DrawJpegFile(JPEG_FIXTURES "/progressive.jpg", kPicturePage, {});
   EXPECT_EQ(TraceOf("PlotPixel").size(), 48u * 32);
+  EXPECT_TRUE(TraceOf("DrawText").empty());
 }
 
 // --- Fast paths against plain ones, whole pictures ---------------------------------------

@@ -144,8 +144,7 @@ struct SampleCase {
 // a little off libjpeg-turbo's accurate decode. Measured PSNR (RGB, every
 // pixel, the larger picture where its pixels land): colour-444 44.3 dB,
 // colour-422 44.3, colour-420 44.2, grey 51.0, restart-every-5-mcus 44.2,
-// larger-than-window 44.1, with-comment 44.0. The progressive sample, decoded
-// as baseline, is far below 20.
+// larger-than-window 44.1, with-comment 44.0.
 TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
   const SampleCase cases[] = {
       {"colour-444.jpg", 8, 8, 43.5},
@@ -170,7 +169,12 @@ TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
 }
 
 // Every kind of file the first-scan path does not draw right, through the
-// path of every scan. Measured PSNR: progressive sample 44.2 dB, ...
+// path of every scan. Measured PSNR: progressive sample 44.2 dB; fixtures:
+// progressive 42.1, progressive-grey 48.7, progressive-separate-dc 43.5,
+// progressive-restarts 42.8, progressive-411 42.5, progressive-ycck 42.4,
+// the four sequential multi-scan files 42.1-42.8, colour-411 42.5,
+// colour-410 42.2, colour-3x1 42.3, chroma-finer-than-luma 42.5, rgb and
+// rgb-by-ids 47.0, cmyk 46.3, cmyk-without-adobe 46.4, ycck 42.4.
 TEST_F(JpegFiles, EveryKindAgreesWithLibjpegTurbo) {
   const SampleCase cases[] = {
       {SAMPLE_PICTURES "/progressive.jpg", 16, 16, 43.5},
