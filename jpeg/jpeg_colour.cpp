@@ -8,8 +8,8 @@ namespace {
 // The loop over an MCU's plotted pixels, with the conversion chosen once for
 // the MCU: `colour(x, y)` gives a pixel's red, green and blue.
 template <typename Colour>
-void PlotPixels(JpegDecoderState& state, int32_t mcuX, int32_t mcuY, const int* rows,
-                int rowCount, const int* columns, int columnCount, Colour colour) {
+void PlotPixels(JpegDecoderState& state, int32_t mcuX, int32_t mcuY, const int* rows, int rowCount,
+                const int* columns, int columnCount, Colour colour) {
   const int16_t* columnPositions = state.placement.columnPositions + mcuX;
   const int16_t* rowPositions = state.placement.rowPositions + mcuY;
   for (int i = 0; i < rowCount; ++i) {
@@ -50,7 +50,8 @@ void PlotPictureMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY, const i
       break;
     case JpegColourSpace::kRgb:
       plot([&](int x, int y) {
-        return RgbSample{static_cast<uint8_t>(sample(1, x, y)), static_cast<uint8_t>(sample(2, x, y)),
+        return RgbSample{static_cast<uint8_t>(sample(1, x, y)),
+                         static_cast<uint8_t>(sample(2, x, y)),
                          static_cast<uint8_t>(sample(3, x, y))};
       });
       break;

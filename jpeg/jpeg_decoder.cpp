@@ -11,11 +11,13 @@
 #include "jpeg/jpeg_scans.h"
 #include "jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_state.h"
+#include "jpeg/jpeg_store.h"
 #include "jpeg/jpeg_stream.h"
 
 void StartJpegState(JpegDecoderState& state) {
   std::memset(&state, 0, sizeof state);
   state.stream.file = -1;
+  state.storeBound = kJpegStoreBound;
   for (JpegComponent& component : state.frame.components) component = {1, 1, 0, 0, 0x11, 0};
   for (uint16_t& rows : state.placement.rowsRead) rows = 0xFFFF;
   for (uint16_t& columns : state.placement.columnsRead) columns = 0xFFFF;

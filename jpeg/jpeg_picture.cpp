@@ -60,10 +60,10 @@ void PlanPlottedLines(JpegDecoderState& state, bool finalOnly) {
   JpegPicture& picture = state.picture;
   JpegPlacement& placement = state.placement;
   if (finalOnly) {
-    PlanFinalPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
-                    GraphMaxX() + 1, placement.columnPlotted);
-    PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight,
-                    GraphMaxY() + 1, placement.rowPlotted);
+    PlanFinalPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth, GraphMaxX() + 1,
+                    placement.columnPlotted);
+    PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight, GraphMaxY() + 1,
+                    placement.rowPlotted);
   } else {
     const bool all = GraphTracing();
     PlanCoveredPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
@@ -112,8 +112,7 @@ bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my) {
   const bool every = DrawsEveryPixel(state);
   int rows[32], columns[32];
   const int rowCount = LinesOfMask(every ? AllLines(height) : picture.rowMasks[my], rows);
-  const int columnCount =
-      LinesOfMask(every ? AllLines(width) : picture.columnMasks[mx], columns);
+  const int columnCount = LinesOfMask(every ? AllLines(width) : picture.columnMasks[mx], columns);
   if (rowCount == 0 || columnCount == 0) return false;
 
   static const int16_t kZeroBlock[64] = {};
@@ -129,8 +128,7 @@ bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my) {
       for (int i = 0; i < component.h; ++i) {
         const unsigned blockColumns = (columnsRead >> (8 * i)) & 0xFF;
         if (blockColumns == 0) continue;
-        const int16_t* block =
-            StoredBlock(picture, c, mx * component.h + i, my * component.v + j);
+        const int16_t* block = StoredBlock(picture, c, mx * component.h + i, my * component.v + j);
         if (!block) block = kZeroBlock;
         uint8_t* samples = &picture.planes[c][8 * j][8 * i];
         if (state.plainPaths)

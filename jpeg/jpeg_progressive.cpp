@@ -120,8 +120,8 @@ void DecodeDcFirst(JpegDecoderState& state, int k, int16_t* block) {
   int32_t difference;
   DecodeSymbolAndValue(state.stream, scan.reader, DcLookup(state, k), &difference);
   const int32_t value = AddToPredictor(scan.dcPredictor[k], difference);
-  block[0] = Coefficient(static_cast<int32_t>(static_cast<uint32_t>(value)
-                                              << scan.approximationLow));
+  block[0] =
+      Coefficient(static_cast<int32_t>(static_cast<uint32_t>(value) << scan.approximationLow));
 }
 
 void DecodeDcRefine(JpegDecoderState& state, int, int16_t* block) {

@@ -439,8 +439,8 @@ namespace {
 // Whether every coefficient but the DC one is zero, as in flat parts of a
 // picture and in all blocks after the first scan of a progressive file.
 bool OnlyDc(const int16_t* coefficients) {
-  __m128i any = _mm_insert_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients)),
-                                 0, 0);
+  __m128i any =
+      _mm_insert_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients)), 0, 0);
   for (int i = 8; i < 64; i += 8)
     any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i)));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;

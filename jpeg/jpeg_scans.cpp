@@ -172,8 +172,8 @@ bool McuHasData(JpegDecoderState& state, const JpegEntropyDecoder& entropy, bool
 // One block of the scan into the store, or through the spare block when a
 // sparse store does not keep it: DC bits do not matter there, and a block
 // within a run of empty AC bands has nothing to decode.
-inline void DecodeBlockOfScan(JpegDecoderState& state, JpegBlockDecoder decode, int k,
-                              int32_t bx, int32_t by) {
+inline void DecodeBlockOfScan(JpegDecoderState& state, JpegBlockDecoder decode, int k, int32_t bx,
+                              int32_t by) {
   JpegPicture& picture = state.picture;
   const int c = picture.scan.component[k];
   if (int16_t* block = StoredBlock(picture, c, bx, by)) {
@@ -239,8 +239,7 @@ void DecodeOneComponentScan(JpegDecoderState& state, const JpegEntropyDecoder& e
       bool over = false;
       if (McuHasData(state, entropy, &over)) {
         DecodeBlockOfScan(state, decode, 1, bx, by);
-        NoteMcuWithData(picture,
-                        int64_t{by / component.v} * picture.mcusAcross + bx / component.h);
+        NoteMcuWithData(picture, int64_t{by / component.v} * picture.mcusAcross + bx / component.h);
       } else if (over) {
         return;
       } else if (oneMcu) {

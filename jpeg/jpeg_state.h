@@ -102,7 +102,7 @@ struct JpegTables {
   // later one does not replace; the path of every scan decodes each scan with
   // the tables as they were last defined, whole.
   HuffmanDefinition huffmanDefinitions[2][4];
-  HuffmanLookup huffmanLookups[2][4];     // the same, for the fast decoding
+  HuffmanLookup huffmanLookups[2][4];  // the same, for the fast decoding
   // Whether a DHT segment has defined table [class][table] again since its
   // look-up was last built on the path of every scan: the scans of a
   // progressive file often bring their own.
@@ -233,8 +233,8 @@ enum class JpegColourSpace : uint8_t {
 // The entropy-coded data of a scan, read up to the next marker: unlike
 // ReadScanBit this reader stops there, and hands out zero bits past it.
 struct JpegBitReader {
-  uint64_t bits;  // the next bits, first at the top; zero below `count`
-  int32_t count;  // bits of `bits` taken from the data
+  uint64_t bits;   // the next bits, first at the top; zero below `count`
+  int32_t count;   // bits of `bits` taken from the data
   uint8_t marker;  // the marker the data ran into; 0 while none was met
   // Bits were taken past the marker (or the end of the file): zeros that
   // stand for data the file does not hold.
@@ -246,9 +246,9 @@ constexpr uint8_t kNotCoded = 0xFF;
 
 // What a frame component is in the whole picture.
 struct JpegPictureComponent {
-  uint8_t h;  // sampling factors, 1-4 (1x1 for the one component of a
-  uint8_t v;  // greyscale frame, whose scan is one block per MCU)
-  int32_t blocksAcross;      // blocks of whole MCUs
+  uint8_t h;             // sampling factors, 1-4 (1x1 for the one component of a
+  uint8_t v;             // greyscale frame, whose scan is one block per MCU)
+  int32_t blocksAcross;  // blocks of whole MCUs
   int32_t blocksDown;
   int32_t scanBlocksAcross;  // blocks of a scan of this component alone,
   int32_t scanBlocksDown;    // which covers only the picture's samples
@@ -331,8 +331,8 @@ struct JpegPicture {
   // data: what is drawn.
   int64_t mcusWithData;
   int32_t blocksSincePoll;
-  bool keyPressed;     // a key stopped the decoding
-  bool scanRejected;   // a scan header made no sense and its data was passed over
+  bool keyPressed;    // a key stopped the decoding
+  bool scanRejected;  // a scan header made no sense and its data was passed over
   int32_t scansDecoded;
   // Bit x (y) of columnMasks[mx] (rowMasks[my]): whether MCU column (row) x
   // (y) of that MCU column (row) is plotted; from placement.columnPlotted
@@ -350,6 +350,9 @@ struct JpegDecoderState {
   int16_t currentPage;
   bool keepCommentBytes;
   bool plainPaths;
+  // The most the coefficient store may take (kJpegStoreBound; tests lower
+  // it to reach the sparse store with small pictures).
+  int64_t storeBound;
   JpegStream stream;
   JpegFrame frame;
   JpegColourMarkers colourMarkers;

@@ -59,7 +59,7 @@ JpegStorePlan PlanCoefficientStore(JpegDecoderState& state, bool oneMcu) {
   int64_t whole = 0;
   for (int c = 1; c <= picture.componentCount; ++c)
     whole += GridBlocks(picture.components[c]) * kBlockBytes;
-  if (whole <= kJpegStoreBound) return {JpegStoreMode::kWhole, whole};
+  if (whole <= state.storeBound) return {JpegStoreMode::kWhole, whole};
   PlanPlottedLines(state, true);
   int64_t sparse = 0;
   for (int c = 1; c <= picture.componentCount; ++c) {
@@ -68,7 +68,7 @@ JpegStorePlan PlanCoefficientStore(JpegDecoderState& state, bool oneMcu) {
     sparse += (int64_t{component.blocksAcross} + component.blocksDown) * sizeof(int32_t);
     if (picture.progressive) sparse += GridBlocks(component) * sizeof(uint64_t);
   }
-  if (sparse <= kJpegStoreBound) return {JpegStoreMode::kSparse, sparse};
+  if (sparse <= state.storeBound) return {JpegStoreMode::kSparse, sparse};
   return {JpegStoreMode::kNone, sparse};
 }
 
@@ -143,8 +143,8 @@ void CloseCoefficientStore(JpegCoefficientStore& store) {
 namespace {
 
 uint64_t& MaskOf(JpegPicture& picture, int c, int32_t bx, int32_t by) {
-  return picture.store.nonZero[picture.store.firstMask[c] +
-                               int64_t{by} * picture.components[c].blocksAcross + bx];
+  return picture.store
+      .nonZero[picture.store.firstMask[c] + int64_t{by} * picture.components[c].blocksAcross + bx];
 }
 
 }  // namespace

@@ -37,14 +37,15 @@ inline int16_t* StoredBlock(JpegPicture& picture, int c, int32_t bx, int32_t by)
       return store.blocks + 64 * (store.firstBlock[c] + int64_t{by} * store.blocksPerRow[c] + bx);
     case JpegStoreMode::kOneMcu: {
       const JpegPictureComponent& component = picture.components[c];
-      return store.mcuBlocks[store.firstBlock[c] + by % component.v * component.h +
-                             bx % component.h];
+      return store
+          .mcuBlocks[store.firstBlock[c] + by % component.v * component.h + bx % component.h];
     }
     case JpegStoreMode::kSparse: {
       const int32_t column = store.keptColumn[c][bx];
       const int32_t row = store.keptRow[c][by];
       if (column < 0 || row < 0) return nullptr;
-      return store.blocks + 64 * (store.firstBlock[c] + int64_t{row} * store.blocksPerRow[c] + column);
+      return store.blocks +
+             64 * (store.firstBlock[c] + int64_t{row} * store.blocksPerRow[c] + column);
     }
     case JpegStoreMode::kNone:
       break;

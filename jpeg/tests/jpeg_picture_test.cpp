@@ -437,6 +437,38 @@ TEST_F(JpegPictures, ProgressiveFileIsDrawnOnceWhenItsScansAreDone) {
   EXPECT_TRUE(TraceOf("DrawText").empty());
 }
 
+TEST_F(JpegPictures, KindsThatAreNotDecodedAreAOneLineMessage) {
+  // A baseline fixture whose frame marker or sample precision is rewritten:
+  // the message in place of the picture, never the data read as baseline.
+  const struct {
+    uint8_t frameMarker;
+    uint8_t precision;
+    const char* message;
+  } cases[] = {
+      {0xC3, 8, "Lossless JPEG files are not shown"},
+      {0xC7, 8, "Lossless JPEG files are not shown"},
+      {0xC5, 8, "Hierarchical JPEG files are not shown"},
+      {0xC6, 8, "Hierarchical JPEG files are not shown"},
+      {0xC1, 12, "12-bit JPEG files are not shown"},
+      {0xC2, 12, "12-bit JPEG files are not shown"},
+      {0xC0, 12, "12-bit JPEG files are not shown"},
+  };
+  const Bytes original = ReadWholeFile(JPEG_FIXTURES "/colour-420.jpg");
+  const size_t frame = FrameHeaderOffset(original);
+  ASSERT_NE(frame, 0u);
+  for (const auto& c : cases) {
+    SetUp();
+    Bytes file = original;
+    file[frame + 1] = c.frameMarker;
+    file[frame + 4] = c.precision;
+    DrawJpegFile(WriteTestFile(file).c_str(), kPicturePage, {});
+    const std::vector<std::string> texts = TraceOf("DrawText");
+    ASSERT_EQ(texts.size(), 1u) << c.message;
+    EXPECT_NE(texts[0].find(c.message), std::string::npos) << texts[0];
+    EXPECT_TRUE(TraceOf("PlotPixel").empty()) << c.message;
+  }
+}
+
 // --- Fast paths against plain ones, whole pictures ---------------------------------------
 
 TEST_F(JpegPictures, FastAndPlainPathsMakeTheSameWindowCalls) {

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_kinds.h"
+#include "jpeg/jpeg_picture.h"
+#include "jpeg/jpeg_scans.h"
+#include "jpeg/jpeg_store.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_test_state.h"
 #include "window/graph_inspect.h"
@@ -71,6 +75,9 @@ Picture DecodeWithLibjpeg(const std::string& path) {
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   info.do_fancy_upsampling = FALSE;
   info.dct_method = JDCT_ISLOW;
+  // A progressive file cut short is drawn from the coefficients that came,
+  // not smoothed between blocks.
+  info.do_block_smoothing = FALSE;
   jpeg_start_decompress(&info);
   picture.width = static_cast<int>(info.output_width);
   picture.height = static_cast<int>(info.output_height);
@@ -210,6 +217,59 @@ TEST_F(JpegFiles, EveryKindAgreesWithLibjpegTurbo) {
   }
 }
 
+// Files cut after each of their scans and in the middle of each, against
+// libjpeg-turbo's decode of the same cut file: both keep the scans that
+// arrived whole and what the cut one brought, and leave the rest of its
+// blocks as the scans before made them. Where no scan brought any data
+// libjpeg-turbo draws grey and this decoder nothing, as the first-scan path
+// ends a picture after the MCU under way: those pixels are left out.
+// Measured PSNR: 42.0 dB and above.
+TEST_F(JpegFiles, CutFilesDrawWhatArrived) {
+  const SampleCase cases[] = {
+      {"progressive.jpg", 16, 16, 40},
+      {"progressive-grey.jpg", 8, 8, 40},
+      {"progressive-separate-dc.jpg", 8, 8, 40},
+      {"progressive-restarts.jpg", 16, 8, 40},
+      {"sequential-scan-per-component.jpg", 16, 16, 40},
+      {"sequential-two-scans.jpg", 16, 16, 40},
+      {"cmyk.jpg", 8, 8, 40},
+  };
+  for (const SampleCase& c : cases) {
+    const Bytes file = ReadWholeFile(std::string(JPEG_FIXTURES "/") + c.name);
+    const std::vector<size_t> scans = ScanHeaderOffsets(file);
+    ASSERT_FALSE(scans.empty()) << c.name;
+    // In the middle of each scan's data, and at its end (before the tables
+    // of the next scan, which libjpeg-turbo cannot take cut).
+    std::vector<size_t> cuts;
+    for (size_t scan : scans) {
+      const size_t start = scan + 2 + (file[scan + 2] << 8 | file[scan + 3]);
+      size_t end = start;
+      while (end + 1 < file.size() &&
+             !(file[end] == 0xFF && file[end + 1] != 0 && (file[end + 1] & 0xF8) != 0xD0))
+        ++end;
+      // Not right before a restart marker: there libjpeg-turbo decodes one
+      // more MCU from no data (zero bits), which this decoder leaves as it
+      // was.
+      size_t middle = (start + end) / 2;
+      if (file[middle] == 0xFF) --middle;
+      cuts.push_back(middle);
+      cuts.push_back(end);
+    }
+    for (size_t cut : cuts) {
+      SetUp();
+      const std::string path = WriteTestFile(Bytes(file.begin(), file.begin() + cut));
+      const Picture reference = DecodeWithLibjpeg(path);
+      DrawJpegFile(path.c_str(), kPicturePage, {});
+      const uint32_t unpainted = 0;
+      const double psnr =
+          Psnr(reference, LastPlotted(reference.width, reference.height, c.mcuWidth, c.mcuHeight),
+               &unpainted);
+      std::printf("%-36s cut at %5zu of %5zu: PSNR %.1f dB\n", c.name, cut, file.size(), psnr);
+      EXPECT_GE(psnr, c.floor) << c.name << " cut at " << cut;
+    }
+  }
+}
+
 TEST_F(JpegFiles, FastAndPlainPathsDrawTheSameSamples) {
   for (const char* name : {"colour-444.jpg", "colour-420.jpg", "larger-than-window.jpg"}) {
     const std::string path = std::string(SAMPLE_PICTURES "/") + name;
@@ -274,8 +334,9 @@ TEST_F(JpegFiles, WaitingKeyEndsTheScanAfterTheMcuUnderWay) {
 
 // A picture with detail in every block (stripes of several widths over
 // gradients), encoded by libjpeg-turbo with luma factors h x v (chroma 1x1),
-// or greyscale when h is 0.
-std::string EncodeWithLibjpeg(int width, int height, int h, int v) {
+// or greyscale when h is 0; sequential, or in libjpeg-turbo's usual
+// progressive scans.
+std::string EncodeWithLibjpeg(int width, int height, int h, int v, bool progressive = false) {
   const std::string path = WriteTestFile({});
   FILE* file = fopen(path.c_str(), "wb");
   jpeg_compress_struct info;
@@ -289,6 +350,7 @@ std::string EncodeWithLibjpeg(int width, int height, int h, int v) {
   info.in_color_space = h == 0 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   if (h != 0) {
     info.comp_info[0].h_samp_factor = h;
     info.comp_info[0].v_samp_factor = v;
@@ -359,6 +421,107 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
       }
       EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what << " stopped";
     }
+}
+
+// --- The path of every scan: keys and the store's bound ------------------------------------
+
+long LitPixels() {
+  long lit = 0;
+  for (uint32_t pixel : WindowPixels()) lit += pixel != 0;
+  return lit;
+}
+
+// A key that waits when the scans start stops them within a few hundred
+// MCUs, and stays in the queue for the program's wait loop. A picture drawn
+// from the store is drawn only when its scans are done, so nothing is; one
+// whose first scan holds every component is drawn MCU by MCU and stops
+// after the first.
+TEST_F(JpegFiles, WaitingKeyStopsThePathOfEveryScanAtOnce) {
+  const struct {
+    std::string path;
+    int scans;     // in the file
+    long mostLit;  // pixels drawn before the key is seen
+  } cases[] = {
+      {EncodeWithLibjpeg(1650, 300, 2, 2, true), 10, 0},
+      {EncodeWithLibjpeg(1650, 300, 0, 0, true), 6, 0},
+      {JPEG_FIXTURES "/sequential-scan-per-component.jpg", 3, 0},
+      {JPEG_FIXTURES "/colour-411.jpg", 1, 32 * 8},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    OpenState state(ReadWholeFile(c.path));
+    ASSERT_EQ(RunMarkerLoop(*state), 0xDA) << c.path;
+    QueueKey(13);
+    DecodeEveryScan(*state, true);
+    EXPECT_EQ(state->picture.scansDecoded, 1) << c.path;
+    EXPECT_LT(state->picture.mcusWithData, 1100) << c.path;
+    EXPECT_LE(LitPixels(), c.mostLit) << c.path;
+    EXPECT_TRUE(KeyWaiting()) << c.path;
+    EXPECT_EQ(ReadKeyCode(), 13) << c.path;
+  }
+}
+
+// How DecodeEveryScan would keep the picture of this file.
+JpegStoreMode StoreModeOf(const std::string& path, int64_t bound) {
+  OpenState state(ReadWholeFile(path));
+  state->storeBound = bound;
+  RunMarkerLoop(*state);
+  LayOutPicture(*state);
+  PlacePictureLines(*state);
+  return PlanCoefficientStore(*state, false).mode;
+}
+
+// A picture whose every block would pass the store's bound keeps only the
+// blocks that hold pixels of the finished page: the page must be the same
+// as with every block kept. Lower still, the picture is a message.
+TEST_F(JpegFiles, SparseStoreDrawsTheSamePageAsAWholeOne) {
+  // 16000 x 120 pixels: 3.8-11.5 MB of coefficients, of which the 800 x 6
+  // window pixels need under 3 MB.
+  const int64_t bound = int64_t{3} << 20;
+  for (const auto& [h, v] : {std::pair{2, 2}, std::pair{1, 1}, std::pair{0, 0}}) {
+    const std::string path = EncodeWithLibjpeg(16000, 120, h, v, true);
+    ASSERT_EQ(StoreModeOf(path, bound), JpegStoreMode::kSparse) << h;
+    std::vector<uint32_t> pages[2];
+    for (const bool sparse : {false, true}) {
+      SetUp();
+      OpenState state(ReadWholeFile(path));
+      state->storeBound = sparse ? bound : kJpegStoreBound;
+      ASSERT_EQ(RunMarkerLoop(*state), 0xDA);
+      DecodeEveryScan(*state, true);
+      pages[sparse] = WindowPixels();
+    }
+    EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 3000) << h;
+    EXPECT_EQ(Differences(pages[0], pages[1]), 0) << h;
+  }
+  const std::string path = EncodeWithLibjpeg(16000, 120, 2, 2, true);
+  ASSERT_EQ(StoreModeOf(path, 100000), JpegStoreMode::kNone);
+  SetUp();
+  OpenState state(ReadWholeFile(path));
+  state->storeBound = 100000;
+  RunMarkerLoop(*state);
+  DecodeEveryScan(*state, true);
+  EXPECT_GT(LitPixels(), 0) << "the message";
+  EXPECT_LT(LitPixels(), 3000) << "the message alone";
+}
+
+// A progressive file of a kilobyte that declares 22500 x 33300 pixels: its
+// whole store would take 2.2 GB; the sparse one takes 234 MB (most of it a
+// mask of non-zero coefficients per block, whose pages are touched only as
+// the scans reach them), and the picture is drawn, not refused.
+TEST_F(JpegFiles, HugeDeclaredPictureIsKeptWithinTheBound) {
+  OpenState state(ReadWholeFile(JPEG_FIXTURES "/progressive-22500x33300.jpg"));
+  ASSERT_EQ(RunMarkerLoop(*state), 0xDA);
+  LayOutPicture(*state);
+  PlacePictureLines(*state);
+  const JpegStorePlan plan = PlanCoefficientStore(*state, false);
+  EXPECT_EQ(plan.mode, JpegStoreMode::kSparse);
+  EXPECT_LE(plan.bytes, kJpegStoreBound);
+  std::printf("sparse store of 22500 x 33300: %lld bytes\n", static_cast<long long>(plan.bytes));
+  SetUp();
+  DrawJpegFile(JPEG_FIXTURES "/progressive-22500x33300.jpg", kPicturePage, {});
+  // The data covers a corner of 48 x 32 pixels, a pixel or two of the page;
+  // a message would light hundreds.
+  EXPECT_LT(LitPixels(), 20);
 }
 
 // --- Damaged files ----------------------------------------------------------------------

@@ -278,3 +278,28 @@ inline Bytes DcPictureFile(const DcPicture& picture) {
   Append(file, EndOfImage());
   return file;
 }
+
+// --- Whole files ------------------------------------------------------------------------
+
+// The offset of the frame header's marker, walking the segments from the
+// start of the image; 0 when there is none before the first scan.
+inline size_t FrameHeaderOffset(const Bytes& file) {
+  size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+    const uint8_t marker = file[at + 1];
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return at;
+    at += 2 + (file[at + 2] << 8 | file[at + 3]);
+  }
+  return 0;
+}
+
+// The offsets of every scan header's marker. Entropy-coded data holds no
+// 0xFF 0xDA (a 0xFF there is followed by 0 or a restart marker), and the
+// fixtures' other segments hold none either.
+inline std::vector<size_t> ScanHeaderOffsets(const Bytes& file) {
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) offsets.push_back(i);
+  return offsets;
+}

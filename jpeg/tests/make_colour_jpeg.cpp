@@ -65,7 +65,8 @@ Ppm ReadPpm(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make-colour-jpeg cmyk|ycck|cmyk-without-adobe|rgb-by-ids IN.ppm OUT.jpg\n");
+    std::fprintf(
+        stderr, "usage: make-colour-jpeg cmyk|ycck|cmyk-without-adobe|rgb-by-ids IN.ppm OUT.jpg\n");
     return 2;
   }
   const std::string kind = argv[1];
