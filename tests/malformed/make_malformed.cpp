@@ -1,12 +1,13 @@
 // make-malformed: writes the malformed files that every real program of the
 // project is run on, one folder per kind:
 //
-//   make-malformed FOLDER PICTURE.jpg RESTARTS.jpg DRAWING.dxf MODEL.md2
+//   make-malformed FOLDER PICTURE.jpg RESTARTS.jpg PROGRESSIVE.jpg DRAWING.dxf MODEL.md2
 //
 // makes FOLDER/jpeg, FOLDER/dxf and FOLDER/md2 (emptied of the files of an
 // earlier run first) and fills them with files whose names say what is wrong
-// with them. The four files named are valid bases that most faults are cut
-// into: a baseline picture, one with restart markers, a drawing and a model.
+// with them. The five files named are valid bases that most faults are cut
+// into: a baseline picture, one with restart markers, a progressive one, a
+// drawing and a model.
 // The output depends on nothing else, so every build makes the same files.
 //
 // A drawing whose name starts with "bad-number-" asks for a number where the
@@ -113,8 +114,8 @@ class KindFolder {
 
 // --- JPEG ------------------------------------------------------------------------------
 
-constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSof0 = 0xC0, kDht = 0xC4, kDqt = 0xDB, kSos = 0xDA,
-                  kDri = 0xDD, kCom = 0xFE, kApp0 = 0xE0;
+constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSof0 = 0xC0, kSof2 = 0xC2, kDht = 0xC4, kDqt = 0xDB,
+                  kSos = 0xDA, kDri = 0xDD, kCom = 0xFE, kApp0 = 0xE0, kApp14 = 0xEE, kDac = 0xCC;
 
 std::string MarkerName(uint8_t marker) {
   switch (marker) {
@@ -132,6 +133,8 @@ std::string MarkerName(uint8_t marker) {
       return "dri";
     case kCom:
       return "com";
+    case kDac:
+      return "dac";
     default:
       break;
   }
@@ -171,16 +174,19 @@ JpegPieces SplitJpeg(const Bytes& file) {
                                     file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length))});
     at += 2 + length;
     if (marker == kSos) {
-      // The data runs up to the end marker, the last two bytes of the base.
-      if (file.size() < at + 2 || file[file.size() - 2] != 0xFF || file.back() != kEoi)
-        Fail("the JPEG base does not end with its scan and the end marker");
-      pieces.push_back({0, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end() - 2)});
-      pieces.push_back({kEoi, {0xFF, kEoi}});
-      break;
+      // The data runs up to the next marker that is neither a stuffed 0xFF
+      // nor a restart: the next scan's tables or header, or the end marker.
+      const size_t start = at;
+      while (at + 1 < file.size() &&
+             !(file[at] == 0xFF && file[at + 1] != 0 && (file[at + 1] & 0xF8) != 0xD0))
+        ++at;
+      if (at + 1 >= file.size()) Fail("the JPEG base does not end with the end marker");
+      pieces.push_back({0, Bytes(file.begin() + static_cast<std::ptrdiff_t>(start),
+                                 file.begin() + static_cast<std::ptrdiff_t>(at))});
     }
   }
   if (pieces.empty() || pieces.front().marker != kSoi || pieces.back().marker != kEoi)
-    Fail("the JPEG base is not SOI, segments, one scan, EOI");
+    Fail("the JPEG base is not SOI, segments and scans, EOI");
   return pieces;
 }
 
@@ -238,8 +244,16 @@ JpegPieces Inserted(JpegPieces pieces, size_t before, const JpegPiece& piece) {
 
 // The frame header's payload: precision, height, width, component count, and
 // three bytes (identifier, sampling factors, quantisation table) per component.
+size_t FindFrame(const JpegPieces& pieces) {
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i].marker >= 0xC0 && pieces[i].marker <= 0xCF && pieces[i].marker != kDht &&
+        pieces[i].marker != 0xC8 && pieces[i].marker != 0xCC)
+      return i;
+  Fail("the JPEG base lacks a frame header");
+}
+
 JpegPieces WithFrameByte(JpegPieces pieces, size_t offset, uint8_t value) {
-  const size_t frame = Find(pieces, kSof0);
+  const size_t frame = FindFrame(pieces);
   pieces[frame].bytes[4 + offset] = value;
   return pieces;
 }
@@ -317,7 +331,7 @@ void WriteFrames(KindFolder& out, const JpegPieces& pieces) {
   twelveBits[Find(twelveBits, kSof0)].bytes[1] = 0xC1;
   out.Write("precision-12-in-sof1", Join(twelveBits));
   out.Write("precision-0", Join(WithFrameByte(pieces, 0, 0)));
-  // Other frame kinds, read as baseline.
+  // Other frame kinds: drawn from every scan, or a message.
   for (const auto& [name, marker] : std::initializer_list<std::pair<const char*, uint8_t>>{
            {"progressive-sof2", 0xC2}, {"lossless-sof3", 0xC3}, {"arithmetic-sof9", 0xC9}}) {
     JpegPieces other = pieces;
@@ -536,7 +550,146 @@ void WriteWholeFiles(KindFolder& out, const JpegPieces& pieces) {
   out.Write("com-65533-bytes", Join(Inserted(pieces, 1, Segment(kCom, comment))));
 }
 
-void WriteJpegFiles(const fs::path& root, const Bytes& pictureBase, const Bytes& restartBase) {
+// The progressive base: scans of DC and AC bands, first and refining, with
+// tables between them. Its faults reach the path of every scan.
+void WriteProgressiveFiles(KindFolder& out, const JpegPieces& pieces) {
+  const Bytes file = Join(pieces);
+  std::vector<size_t> scans;  // the pieces of the scan headers
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i].marker == kSos) scans.push_back(i);
+  if (scans.size() < 4) Fail("the progressive base has fewer than four scans");
+  // Cut in the middle of each scan's data and after it.
+  size_t start = 0;
+  for (size_t i = 0, scan = 0; i + 1 < pieces.size(); ++i) {
+    const size_t size = pieces[i].bytes.size();
+    if (pieces[i].marker == 0) {
+      ++scan;
+      out.Write("progressive-cut-inside-scan-" + std::to_string(scan),
+                Prefix(file, start + size / 2));
+      out.Write("progressive-cut-after-scan-" + std::to_string(scan), Prefix(file, start + size));
+    }
+    start += size;
+  }
+
+  // Scan header bytes: count, a selector and tables per component, then Ss,
+  // Se and Ah/Al.
+  auto withScanBytes = [&](size_t nth, std::initializer_list<std::pair<size_t, uint8_t>> bytes) {
+    JpegPieces changed = pieces;
+    Bytes& header = changed[scans[nth]].bytes;
+    const size_t bands = 4 + 1 + 2 * size_t{header[4]};
+    for (const auto& [offset, value] : bytes) header[bands + offset] = value;
+    return Join(changed);
+  };
+  // Scan 1 is the first DC scan of every component, scan 2 an AC band of one.
+  out.Write("progressive-dc-scan-with-ac-band", withScanBytes(0, {{1, 5}}));
+  out.Write("progressive-ac-band-start-after-end", withScanBytes(1, {{0, 9}, {1, 3}}));
+  out.Write("progressive-ac-band-end-64", withScanBytes(1, {{1, 64}}));
+  out.Write("progressive-ac-band-end-255", withScanBytes(1, {{0, 1}, {1, 255}}));
+  out.Write("progressive-ac-band-start-0", withScanBytes(1, {{0, 0}}));
+  out.Write("progressive-al-13", withScanBytes(0, {{2, 0x0D}}));
+  out.Write("progressive-al-15", withScanBytes(0, {{2, 0x0F}}));
+  out.Write("progressive-ah-15-al-14", withScanBytes(1, {{2, 0xFE}}));
+  out.Write("progressive-refinement-first", withScanBytes(1, {{2, 0x21}}));
+  out.Write("progressive-ah-not-al-plus-1", withScanBytes(scans.size() - 1, {{2, 0x30}}));
+  out.Write("progressive-every-scan-the-same-band", [&] {
+    JpegPieces changed = pieces;
+    for (size_t i = 1; i < scans.size(); ++i) changed[scans[i]].bytes = pieces[scans[1]].bytes;
+    return Join(changed);
+  }());
+  // An AC band of three components.
+  {
+    JpegPieces changed = pieces;
+    changed[scans[1]] = pieces[scans[0]];
+    Bytes& header = changed[scans[1]].bytes;
+    header[header.size() - 3] = 1;
+    header[header.size() - 2] = 5;
+    out.Write("progressive-ac-band-of-three-components", Join(changed));
+  }
+
+  // Sizes and factors.
+  out.Write("progressive-65535x65535", Join(WithFrameSize(pieces, 65535, 65535)));
+  out.Write("progressive-65535x1", Join(WithFrameSize(pieces, 65535, 1)));
+  out.Write("progressive-1x65535", Join(WithFrameSize(pieces, 1, 65535)));
+  out.Write("progressive-22500x33300", Join(WithFrameSize(pieces, 22500, 33300)));
+  for (const auto& [name, factors] : std::initializer_list<std::pair<const char*, uint8_t>>{
+           {"0x0", 0x00}, {"3x3", 0x33}, {"4x4", 0x44}, {"4x1", 0x41}, {"15x15", 0xFF}}) {
+    out.Write(std::string("progressive-luma-sampling-") + name,
+              Join(WithFrameByte(pieces, 7, factors)));
+    out.Write(std::string("progressive-chroma-sampling-") + name,
+              Join(WithFrameByte(pieces, 10, factors)));
+  }
+  out.Write("progressive-every-sampling-4x4",
+            Join(WithFrameByte(WithFrameByte(WithFrameByte(pieces, 7, 0x44), 10, 0x44), 13, 0x44)));
+
+  // Four components without an Adobe segment (CMYK), the fourth in no scan;
+  // and with Adobe's segment saying YCCK.
+  const size_t frame = FindFrame(pieces);
+  Bytes four = Payload(pieces[frame]);
+  four[5] = 4;
+  Append(four, {4, 0x11, 0});
+  const JpegPieces cmyk = WithPayload(pieces, frame, four);
+  out.Write("progressive-4-components-without-adobe", Join(cmyk));
+  const Bytes adobe = Cat({Text("Adobe"), {0, 100, 0, 0, 0, 0, 2}});
+  out.Write("progressive-4-components-adobe-ycck",
+            Join(Inserted(cmyk, frame, Segment(kApp14, adobe))));
+  out.Write("progressive-adobe-rgb",
+            Join(Inserted(pieces, frame,
+                          Segment(kApp14, Cat({Text("Adobe"), {0, 100, 0, 0, 0, 0, 0}})))));
+  out.Write("progressive-adobe-segment-cut",
+            Join(Inserted(pieces, frame, Segment(kApp14, Text("Ado")))));
+
+  // Tables between scans: a quantisation table of zeros and Huffman tables
+  // without codes or with 255 codes of length 1, a restart every MCU that
+  // no marker follows, and a second frame header.
+  Bytes zeros = {0x00};
+  Append(zeros, Repeated(0, 64));
+  out.Write("progressive-dqt-zeros-between-scans",
+            Join(Inserted(pieces, scans[1], Segment(kDqt, zeros))));
+  for (uint8_t tableClass : {0x00, 0x10, 0x11}) {
+    Bytes empty = {tableClass};
+    Append(empty, Repeated(0, 16));
+    Bytes lengthOne = {tableClass, 255};
+    Append(lengthOne, Repeated(0, 15));
+    for (int symbol = 0; symbol < 255; ++symbol) lengthOne.push_back(static_cast<uint8_t>(symbol));
+    const std::string table =
+        std::to_string(tableClass >> 4) + "-" + std::to_string(tableClass & 15);
+    out.Write("progressive-dht-" + table + "-without-codes-between-scans",
+              Join(Inserted(pieces, scans[2], Segment(kDht, empty))));
+    out.Write("progressive-dht-" + table + "-255-codes-between-scans",
+              Join(Inserted(pieces, scans[2], Segment(kDht, lengthOne))));
+  }
+  out.Write("progressive-dri-1-between-scans",
+            Join(Inserted(pieces, scans[2], Segment(kDri, {0, 1}))));
+  out.Write("progressive-second-frame-between-scans",
+            Join(Inserted(pieces, scans[2], WithFrameSize({pieces[frame]}, 65535, 65535).front())));
+  out.Write("progressive-eoi-after-first-scan",
+            Join(Inserted(pieces, scans[1], {kEoi, {0xFF, kEoi}})));
+
+  // Arithmetic-coded frames with conditioning tables, damaged ones too.
+  JpegPieces arithmetic = pieces;
+  arithmetic[frame].bytes[1] = 0xCA;
+  arithmetic = Inserted(arithmetic, frame + 1, Segment(kDac, {0x00, 0x10, 0x10, 0x05}));
+  out.Write("arithmetic-sof10-with-dac", Join(arithmetic));
+  arithmetic[frame].bytes[1] = 0xC9;
+  out.Write("arithmetic-sof9-with-dac", Join(arithmetic));
+  out.Write("dac-in-huffman-file",
+            Join(Inserted(pieces, frame + 1, Segment(kDac, {0xFF, 0xFF, 0x1F, 0x00}))));
+  out.Write("dac-cut", Join(Inserted(pieces, frame + 1, Segment(kDac, {0x00}))));
+  // Lossless and hierarchical frames.
+  for (const auto& [name, marker] :
+       std::initializer_list<std::pair<const char*, uint8_t>>{{"hierarchical-sof5", 0xC5},
+                                                              {"lossless-sof7", 0xC7},
+                                                              {"lossless-sof11", 0xCB},
+                                                              {"hierarchical-sof13", 0xCD}}) {
+    JpegPieces other = pieces;
+    other[frame].bytes[1] = marker;
+    out.Write(name, Join(other));
+  }
+  out.Write("progressive-precision-12", Join(WithFrameByte(pieces, 0, 12)));
+}
+
+void WriteJpegFiles(const fs::path& root, const Bytes& pictureBase, const Bytes& restartBase,
+                    const Bytes& progressiveBase) {
   KindFolder out(root, "jpeg", "jpg");
   const JpegPieces picture = SplitJpeg(pictureBase);
   const JpegPieces restarts = SplitJpeg(restartBase);
@@ -550,6 +703,7 @@ void WriteJpegFiles(const fs::path& root, const Bytes& pictureBase, const Bytes&
   WriteScans(out, picture);
   WriteRestarts(out, restarts, picture);
   WriteWholeFiles(out, picture);
+  WriteProgressiveFiles(out, SplitJpeg(progressiveBase));
 }
 
 // --- DXF -------------------------------------------------------------------------------
@@ -903,14 +1057,15 @@ void WriteMd2Files(const fs::path& root, const Bytes& model) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
+  if (argc != 7) {
     std::fprintf(stderr,
-                 "usage: make-malformed FOLDER PICTURE.jpg RESTARTS.jpg DRAWING.dxf MODEL.md2\n");
+                 "usage: make-malformed FOLDER PICTURE.jpg RESTARTS.jpg PROGRESSIVE.jpg "
+                 "DRAWING.dxf MODEL.md2\n");
     return 2;
   }
   const fs::path root = argv[1];
-  WriteJpegFiles(root, ReadBase(argv[2]), ReadBase(argv[3]));
-  WriteDxfFiles(root, ReadBase(argv[4]));
-  WriteMd2Files(root, ReadBase(argv[5]));
+  WriteJpegFiles(root, ReadBase(argv[2]), ReadBase(argv[3]), ReadBase(argv[4]));
+  WriteDxfFiles(root, ReadBase(argv[5]));
+  WriteMd2Files(root, ReadBase(argv[6]));
   return 0;
 }
