@@ -1,19 +1,32 @@
-// The baseline JPEG decoder of the two JPEG viewers.
+// The JPEG decoder of the two JPEG viewers.
 //
-// Decodes the first scan of a Huffman-coded file with 8-bit samples: one
-// greyscale component, or up to three interleaved components in frame order
-// with sampling factors 1 or 2 (4:4:4, 4:2:2, 4:2:0), with or without restart
-// markers. The picture is drawn MCU by MCU straight into the window, shrunk to
-// fit and centred, with a 5-bit inverse DCT and a two-digit colour conversion,
-// so it is close to an exact decode but not equal to it. Every frame kind is
-// read as baseline: progressive, lossless, arithmetic-coded and 12-bit files
-// give a wrong picture without a message, and later scans are never read.
+// Decodes Huffman-coded files of 8-bit samples, sequential (baseline and
+// extended) and progressive: any number of scans in any component order,
+// spectral selection and successive approximation, sampling factors 1-4 in
+// every component, restart markers, and tables between scans. Greyscale,
+// YCbCr, RGB (Adobe transform 0, or components named R, G, B), CMYK (with or
+// without Adobe's inverted values) and YCCK are drawn as RGB. The picture is
+// drawn shrunk to fit and centred, with a 5-bit inverse DCT and a two-digit
+// colour conversion, so it is close to an exact decode but not equal to it.
 //
-// Bad input never stops the program and is never reported: values beyond the
-// decoder's tables are limited to them, codes that match nothing decode as
-// their raw bits, reads past the end of the file give zero bytes and end the
-// picture after the MCU under way, and a file that cannot be opened draws
-// nothing.
+// Two paths: a file whose first scan interleaves one or three YCbCr
+// components with factors 1-2 (the baseline files of most cameras) is drawn
+// MCU by MCU straight from its first scan, without allocating. Every other
+// file is decoded scan by scan into one coefficient store per picture, made
+// once and freed at the end, and drawn when its scans are done (or MCU by
+// MCU, when its first scan holds every component). A store is at most 1 GiB:
+// a larger picture keeps only the blocks that hold pixels the window shows,
+// and one that would need more even so is shown as a message.
+//
+// Lossless, hierarchical, arithmetic-coded and 12-bit files, and files of
+// two components, are not decoded: a one-line message ("Lossless JPEG files
+// are not shown") is drawn in place of the picture.
+//
+// Bad input never stops the program: values beyond the decoder's tables are
+// limited to them (on the first-scan path) or make a scan or the file be
+// passed over (a frame that makes no sense is shown as "This JPEG file is
+// damaged"), codes that match nothing decode as harmless values, a file cut
+// short draws what arrived, and a file that cannot be opened draws nothing.
 #pragma once
 
 #include <cstdint>
