@@ -8,5 +8,12 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target jpeg-bench
 scripts/fetch-bench-photos.sh >/dev/null
-build/release/bin/jpeg-bench build/bench-photos/photo-420.jpg build/bench-photos/photo-422.jpg \
-  build/bench-photos/photo-444.jpg
+# The 4:2:0 photo in libjpeg-turbo's usual progressive scans, as web pictures
+# are: drawn from every scan through the coefficient store.
+photos=build/bench-photos
+if [[ ! -s $photos/photo-progressive.jpg ]]; then
+  jpegtran -progressive -outfile "$photos/photo-progressive.jpg.part" "$photos/photo-420.jpg"
+  mv "$photos/photo-progressive.jpg.part" "$photos/photo-progressive.jpg"
+fi
+build/release/bin/jpeg-bench "$photos/photo-420.jpg" "$photos/photo-422.jpg" \
+  "$photos/photo-444.jpg" "$photos/photo-progressive.jpg"
