@@ -18,6 +18,7 @@
 #include "jpeg/jpeg_picture.h"
 #include "jpeg/jpeg_scans.h"
 #include "jpeg/jpeg_store.h"
+#include "jpeg/tests/jpeg_reference.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_test_state.h"
 #include "window/graph_inspect.h"
@@ -36,110 +37,6 @@ class JpegFiles : public ::testing::Test {
 };
 
 // --- Against libjpeg-turbo ---------------------------------------------------------------
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-// CMYK to red, green and blue, each colour what its ink and the black leave
-// of the light; Adobe writes the levels inverted (255 for no ink).
-void CmykToRgb(const uint8_t* cmyk, bool inverted, uint8_t* rgb) {
-  for (int i = 0; i < 3; ++i) {
-    const double ink = inverted ? cmyk[i] : 255 - cmyk[i];
-    const double black = inverted ? cmyk[3] : 255 - cmyk[3];
-    rgb[i] = static_cast<uint8_t>(std::lround(ink * black / 255));
-  }
-}
-
-// Warnings (a file cut short, a restart marker missing) are expected of some
-// files here.
-void NoMessage(j_common_ptr) {}
-
-// Chroma is repeated, not interpolated, as this decoder does; the accurate
-// integer transform. CMYK and YCCK files are decoded to CMYK and converted
-// here.
-Picture DecodeWithLibjpeg(const std::string& path) {
-  Picture picture;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return picture;
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  errors.output_message = NoMessage;
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
-  jpeg_read_header(&info, TRUE);
-  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  info.do_fancy_upsampling = FALSE;
-  info.dct_method = JDCT_ISLOW;
-  // A progressive file cut short is drawn from the coefficients that came,
-  // not smoothed between blocks.
-  info.do_block_smoothing = FALSE;
-  jpeg_start_decompress(&info);
-  picture.width = static_cast<int>(info.output_width);
-  picture.height = static_cast<int>(info.output_height);
-  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-  std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 4);
-  while (info.output_scanline < info.output_height) {
-    uint8_t* rgb =
-        picture.rgb.data() + static_cast<size_t>(info.output_scanline) * picture.width * 3;
-    JSAMPROW rows[1] = {cmyk ? row.data() : rgb};
-    jpeg_read_scanlines(&info, rows, 1);
-    if (cmyk)
-      for (int x = 0; x < picture.width; ++x)
-        CmykToRgb(&row[4 * x], info.saw_Adobe_marker, rgb + 3 * x);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  fclose(file);
-  return picture;
-}
-
-// The picture pixel that ends up on each window pixel: the last one plotted
-// there, following the decoder's order (MCU after MCU, rows and columns of an
-// MCU from the last back) and its placement in extended precision. -1 where
-// no pixel lands.
-std::vector<int> LastPlotted(int width, int height, int mcuWidth, int mcuHeight) {
-  const long double maxX = 799, maxY = 599;
-  const long double sx = width > maxX ? maxX / width : 1.0L;
-  const long double sy = height > maxY ? maxY / height : 1.0L;
-  const double scale = static_cast<double>(std::min(sx, sy));
-  const double offsetX = static_cast<double>((maxX - width * static_cast<long double>(scale)) / 2);
-  const double offsetY = static_cast<double>((maxY - height * static_cast<long double>(scale)) / 2);
-  std::vector<int> source(800 * 600, -1);
-  for (int mcuY = 0; mcuY < height; mcuY += mcuHeight)
-    for (int mcuX = 0; mcuX < width; mcuX += mcuWidth)
-      for (int y = std::min(mcuY + mcuHeight, height) - 1; y >= mcuY; --y)
-        for (int x = std::min(mcuX + mcuWidth, width) - 1; x >= mcuX; --x) {
-          const auto wx = static_cast<int>(static_cast<long double>(x) * scale + offsetX);
-          const auto wy = static_cast<int>(static_cast<long double>(y) * scale + offsetY);
-          source[wy * 800 + wx] = y * width + x;
-        }
-  return source;
-}
-
-// Of the pixels that `source` gives a picture pixel for, and only those
-// drawn over `unpainted` when it is given.
-double Psnr(const Picture& reference, const std::vector<int>& source,
-            const uint32_t* unpainted = nullptr) {
-  double squares = 0;
-  long samples = 0;
-  for (int i = 0; i < 800 * 600; ++i) {
-    if (source[i] < 0) continue;
-    if (unpainted && GraphPagePixel(0, i % 800, i / 800) == *unpainted) continue;
-    const uint32_t pixel = GraphPagePixel(0, i % 800, i / 800);
-    for (int c = 0; c < 3; ++c) {
-      const double difference =
-          double((pixel >> (8 * c)) & 0xFF) - reference.rgb[source[i] * 3 + c];
-      squares += difference * difference;
-      ++samples;
-    }
-  }
-  return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * samples / squares);
-}
 
 struct SampleCase {
   const char* name;
