@@ -116,8 +116,20 @@ for kind in rgb-by-ids cmyk ycck cmyk-without-adobe; do
   "$colour_jpeg" "$kind" "$work/pattern.ppm" "$fixtures/$kind.jpg"
 done
 jpegtran -progressive -outfile "$fixtures/progressive-ycck.jpg" "$fixtures/ycck.jpg"
-# Arithmetic coding, which the decoder shows as a message.
+# Arithmetic coding: sequential (4:2:0, greyscale, with restarts),
+# progressive, and the DC and AC bands in scans of their own with successive
+# approximation.
 encode "$fixtures/arithmetic.jpg" 48 32 -arithmetic
+jpegtran -arithmetic -outfile "$fixtures/arithmetic-grey.jpg" "$fixtures/grey.jpg"
+jpegtran -arithmetic -restart 3B -outfile "$fixtures/arithmetic-restarts.jpg" \
+  "$fixtures/colour-422.jpg"
+jpegtran -arithmetic -progressive -outfile "$fixtures/arithmetic-progressive.jpg" \
+  "$fixtures/colour-420.jpg"
+printf '%s\n' '0: 0-0, 0, 2;' '1,2: 0-0, 0, 0;' '0: 1-5, 0, 1;' '0: 6-63, 0, 1;' \
+  '2: 1-63, 0, 0;' '1: 1-63, 0, 0;' '0: 0-0, 2, 1;' '0: 0-0, 1, 0;' '0: 1-63, 1, 0;' \
+  > "$work/scans.txt"
+jpegtran -arithmetic -scans "$work/scans.txt" -outfile "$fixtures/arithmetic-420-scans.jpg" \
+  "$fixtures/colour-420.jpg"
 # A progressive file of a few kilobytes that declares 22500 x 33300 pixels:
 # the frame header of the progressive fixture with its size changed (its data
 # covers the first few MCUs).
