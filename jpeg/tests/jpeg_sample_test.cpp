@@ -198,6 +198,7 @@ TEST_F(JpegFiles, EveryKindAgreesWithLibjpegTurbo) {
       {JPEG_FIXTURES "/arithmetic-restarts.jpg", 16, 8, 40},
       {JPEG_FIXTURES "/arithmetic-progressive.jpg", 16, 16, 40},
       {JPEG_FIXTURES "/arithmetic-420-scans.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/arithmetic-conditioned.jpg", 16, 16, 40},
   };
   for (const SampleCase& c : cases) {
     SetUp();
