@@ -70,14 +70,26 @@ constexpr uint8_t kEstimateBits = 0x7F;
 
 // --- The decoder ------------------------------------------------------------------------
 
+// The most zero bytes the decoder takes past the marker that ends the data
+// of a scan (or of a restart interval). An encoder leaves out the zero bytes
+// at the end of its data: a couple from its last flush, and those of a long
+// run of decisions that each went the probable way. Such a run brings one bit
+// in every 32768 decisions at best, so even the flat end of the largest
+// picture needs well under a thousand. Damaged data goes on with zeros at
+// about a byte per block instead, and a picture of 65535 x 65535 pixels
+// would take over a minute to decode from a kilobyte of data.
+constexpr int32_t kMostZerosPastMarker = 4096;
+
 // The next byte of the data, stuffed zeros taken out; 0 past its marker.
-// A file that ends inside the data ends the scan's data (a marker does not:
-// the zeros after it belong to the coding).
-inline uint32_t NextDataByte(JpegStream& stream, JpegBitReader& reader) {
+// The data ends (as far as the scan loop is concerned) when the file does,
+// or when the zeros pass their limit.
+inline uint32_t NextDataByte(JpegStream& stream, JpegScanDecoding& scan) {
+  JpegBitReader& reader = scan.reader;
   if (reader.count < 8) {
     FillMarkerBits(stream, reader);
     if (reader.count < 8) {
-      if (stream.pastEnd) reader.dataEnded = true;
+      if (stream.pastEnd || ++scan.arithmetic.zerosPastMarker > kMostZerosPastMarker)
+        reader.dataEnded = true;
       return 0;
     }
   }
@@ -93,7 +105,7 @@ inline void Renormalise(JpegStream& stream, JpegScanDecoding& scan) {
   JpegArithmeticDecoding& coder = scan.arithmetic;
   do {
     if (coder.bitsLeft == 0) {
-      coder.codeRegister |= NextDataByte(stream, scan.reader) << 8;
+      coder.codeRegister |= NextDataByte(stream, scan) << 8;
       coder.bitsLeft = 8;
     }
     coder.interval <<= 1;
@@ -137,8 +149,9 @@ inline int Decide(JpegStream& stream, JpegScanDecoding& scan, uint8_t& bin) {
 // half of the code register, and an interval of the full size.
 void StartDecoder(JpegStream& stream, JpegScanDecoding& scan) {
   JpegArithmeticDecoding& coder = scan.arithmetic;
-  coder.codeRegister = NextDataByte(stream, scan.reader) << 24;
-  coder.codeRegister |= NextDataByte(stream, scan.reader) << 16;
+  coder.zerosPastMarker = 0;
+  coder.codeRegister = NextDataByte(stream, scan) << 24;
+  coder.codeRegister |= NextDataByte(stream, scan) << 16;
   coder.interval = 0x10000;
   coder.bitsLeft = 0;
 }

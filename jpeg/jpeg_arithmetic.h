@@ -13,8 +13,9 @@
 // Bad input: the decoder only ever indexes its own tables with its own
 // values; table numbers come bounded from the scan header, the DAC values
 // are only compared. A magnitude or a run that passes what the format allows
-// ends the data of the scan up to its next restart, and a file that ends
-// inside the data ends it too: what came before is drawn.
+// ends the data of the scan up to its next restart, and so do a file that
+// ends inside the data and zeros past the marker beyond what any encoder
+// leaves out: what came before is drawn.
 #pragma once
 
 #include "jpeg/jpeg_progressive.h"

@@ -248,6 +248,7 @@ struct JpegArithmeticDecoding {
   uint32_t codeRegister;         // the data not yet decoded, above the interval's base; 16.16
   uint32_t interval;             // the interval's size, 0x8000-0x10000 between decisions
   int32_t bitsLeft;              // bits of the last byte read not yet shifted up into the top half
+  int32_t zerosPastMarker;       // zero bytes taken past the marker that ended the data
   uint8_t dcStatistics[4][64];   // per DC table: 20 conditioned bins, then the magnitudes
   uint8_t acStatistics[4][256];  // per AC table: 3 bins per coefficient, then the magnitudes
   // Of scan component k: the first of the DC bins the last difference chose.
