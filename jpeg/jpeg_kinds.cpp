@@ -83,7 +83,6 @@ const char* UnshownKindMessage(const JpegDecoderState& state) {
   const JpegFrame& frame = state.frame;
   if (IsLossless(frame.frameKind)) return "Lossless JPEG files are not shown";
   if (IsHierarchical(frame.frameKind)) return "Hierarchical JPEG files are not shown";
-  if (IsArithmetic(frame.frameKind)) return "Arithmetic-coded JPEG files are not shown";
   if (frame.precision == 12) return "12-bit JPEG files are not shown";
   if (frame.declaredComponents == 2) return "JPEG files of two components are not shown";
   if (frame.frameKind == 0 || frame.precision != 8 || frame.declaredComponents == 0 ||

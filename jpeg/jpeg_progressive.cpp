@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "jpeg/jpeg_arithmetic.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_stream.h"
 
@@ -244,8 +245,7 @@ constexpr JpegEntropyDecoder kHuffmanDecoder = {
     RestartHuffmanScan,
     {DecodeSequentialBlock, DecodeDcFirst, DecodeDcRefine, DecodeAcFirst, DecodeAcRefine}};
 
-// Arithmetic-coded files are shown as a message before their first scan
-// until their procedures are written.
+// For a coding value that names none.
 constexpr JpegEntropyDecoder kNoDecoder = {NoScan, NoScan, {}};
 
 }  // namespace
@@ -255,7 +255,7 @@ const JpegEntropyDecoder& EntropyDecoderOf(JpegCoding coding) {
     case JpegCoding::kHuffman:
       return kHuffmanDecoder;
     case JpegCoding::kArithmetic:
-      break;
+      return kArithmeticDecoder;
   }
   return kNoDecoder;
 }

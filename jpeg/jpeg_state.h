@@ -241,6 +241,21 @@ struct JpegBitReader {
   bool dataEnded;
 };
 
+// The arithmetic decoder of a scan: its registers and the statistics of the
+// tables, each bin a byte (bit 7 the more probable decision, the low bits
+// the index of its probability estimate). Started again at every restart.
+struct JpegArithmeticDecoding {
+  uint32_t codeRegister;         // the data not yet decoded, above the interval's base; 16.16
+  uint32_t interval;             // the interval's size, 0x8000-0x10000 between decisions
+  int32_t bitsLeft;              // bits of the last byte read not yet shifted up into the top half
+  int32_t zerosPastMarker;       // zero bytes taken past the marker that ended the data
+  uint8_t dcStatistics[4][64];   // per DC table: 20 conditioned bins, then the magnitudes
+  uint8_t acStatistics[4][256];  // per AC table: 3 bins per coefficient, then the magnitudes
+  // Of scan component k: the first of the DC bins the last difference chose.
+  uint8_t dcContext[5];
+  uint8_t fixedBin;  // the even-odds bin of signs and correction bits; never adapts
+};
+
 // The progress of a coefficient that no scan has brought bits of yet.
 constexpr uint8_t kNotCoded = 0xFF;
 
@@ -311,6 +326,7 @@ struct JpegScanDecoding {
   uint16_t mcusToRestart;
   uint8_t nextRestart;  // 0-7, the number of the restart marker due
   JpegBitReader reader;
+  JpegArithmeticDecoding arithmetic;
 };
 
 struct JpegPicture {

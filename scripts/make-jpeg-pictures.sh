@@ -116,8 +116,59 @@ for kind in rgb-by-ids cmyk ycck cmyk-without-adobe; do
   "$colour_jpeg" "$kind" "$work/pattern.ppm" "$fixtures/$kind.jpg"
 done
 jpegtran -progressive -outfile "$fixtures/progressive-ycck.jpg" "$fixtures/ycck.jpg"
-# Arithmetic coding, which the decoder shows as a message.
+# Arithmetic coding: sequential (4:2:0, greyscale, with restarts),
+# progressive, and the DC and AC bands in scans of their own with successive
+# approximation.
 encode "$fixtures/arithmetic.jpg" 48 32 -arithmetic
+jpegtran -arithmetic -outfile "$fixtures/arithmetic-grey.jpg" "$fixtures/grey.jpg"
+jpegtran -arithmetic -restart 3B -outfile "$fixtures/arithmetic-restarts.jpg" \
+  "$fixtures/colour-422.jpg"
+jpegtran -arithmetic -progressive -outfile "$fixtures/arithmetic-progressive.jpg" \
+  "$fixtures/colour-420.jpg"
+printf '%s\n' '0: 0-0, 0, 2;' '1,2: 0-0, 0, 0;' '0: 1-5, 0, 1;' '0: 6-63, 0, 1;' \
+  '2: 1-63, 0, 0;' '1: 1-63, 0, 0;' '0: 0-0, 2, 1;' '0: 0-0, 1, 0;' '0: 1-63, 1, 0;' \
+  > "$work/scans.txt"
+jpegtran -arithmetic -scans "$work/scans.txt" -outfile "$fixtures/arithmetic-420-scans.jpg" \
+  "$fixtures/colour-420.jpg"
+# DC and AC conditioning other than the defaults, which the command-line
+# tools do not offer: the coefficients of colour-420.jpg coded progressively
+# again through libjpeg-turbo's library, whose encoder writes the DAC segment
+# it codes with.
+cat > "$work/conditioned.c" <<'EOF'
+#include <stdio.h>
+#include <jpeglib.h>
+
+int main(int argc, char **argv) {
+  struct jpeg_decompress_struct in;
+  struct jpeg_compress_struct out;
+  struct jpeg_error_mgr errors;
+  FILE *from, *to;
+  jvirt_barray_ptr *coefficients;
+  int t;
+  if (argc != 3 || !(from = fopen(argv[1], "rb")) || !(to = fopen(argv[2], "wb"))) return 1;
+  in.err = out.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&out);
+  jpeg_stdio_src(&in, from);
+  jpeg_read_header(&in, TRUE);
+  coefficients = jpeg_read_coefficients(&in);
+  jpeg_copy_critical_parameters(&in, &out);
+  out.arith_code = TRUE;
+  jpeg_simple_progression(&out);
+  for (t = 0; t < NUM_ARITH_TBLS; t++) {
+    out.arith_dc_L[t] = 1; /* DC differences up to 1 count as zero, */
+    out.arith_dc_U[t] = 3; /* those above 8 as large */
+    out.arith_ac_K[t] = 2; /* AC coefficients 3-63 share their size bins */
+  }
+  jpeg_stdio_dest(&out, to);
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&in);
+  return fclose(to) != 0;
+}
+EOF
+cc -o "$work/conditioned" "$work/conditioned.c" -ljpeg
+"$work/conditioned" "$fixtures/colour-420.jpg" "$fixtures/arithmetic-conditioned.jpg"
 # A progressive file of a few kilobytes that declares 22500 x 33300 pixels:
 # the frame header of the progressive fixture with its size changed (its data
 # covers the first few MCUs).

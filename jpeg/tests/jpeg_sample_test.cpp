@@ -101,6 +101,12 @@ TEST_F(JpegFiles, EveryKindAgreesWithLibjpegTurbo) {
       {JPEG_FIXTURES "/cmyk.jpg", 8, 8, 40},
       {JPEG_FIXTURES "/cmyk-without-adobe.jpg", 8, 8, 40},
       {JPEG_FIXTURES "/ycck.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/arithmetic.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/arithmetic-grey.jpg", 8, 8, 40},
+      {JPEG_FIXTURES "/arithmetic-restarts.jpg", 16, 8, 40},
+      {JPEG_FIXTURES "/arithmetic-progressive.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/arithmetic-420-scans.jpg", 16, 16, 40},
+      {JPEG_FIXTURES "/arithmetic-conditioned.jpg", 16, 16, 40},
   };
   for (const SampleCase& c : cases) {
     SetUp();
@@ -429,7 +435,8 @@ TEST_F(JpegFiles, HugeDeclaredPictureIsKeptWithinTheBound) {
 TEST_F(JpegFiles, DamagedFilesAreDrawnWithoutFault) {
   std::mt19937 random(5);
   for (const char* name : {"colour-444.jpg", "colour-422.jpg", "colour-420.jpg", "grey.jpg",
-                           "restart-every-3-mcus.jpg", "progressive.jpg"}) {
+                           "restart-every-3-mcus.jpg", "progressive.jpg", "arithmetic.jpg",
+                           "arithmetic-progressive.jpg"}) {
     const Bytes original = ReadWholeFile(std::string(JPEG_FIXTURES "/") + name);
     for (int round = 0; round < 150; ++round) {
       Bytes bytes = original;

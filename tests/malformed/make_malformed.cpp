@@ -527,6 +527,44 @@ void WriteRestarts(KindFolder& out, const JpegPieces& restarts, const JpegPieces
             Join(Inserted(plain, Find(plain, kSos), Segment(kDri, {0, 1}))));
 }
 
+// The base as an arithmetic-coded frame (its Huffman-coded data decodes to
+// noise) with a DAC segment before the scan: the segment damaged, and the
+// data cut short.
+void WriteArithmetic(KindFolder& out, const JpegPieces& pieces) {
+  constexpr uint8_t kSof9 = 0xC9, kDac = 0xCC;
+  JpegPieces arithmetic = pieces;
+  arithmetic[Find(arithmetic, kSof0)].bytes[1] = kSof9;
+  const size_t scan = Find(arithmetic, kSos);
+  // Payload: class << 4 | table, then the value (DC: upper << 4 | lower
+  // threshold; AC: the split), per table.
+  auto withDac = [&](const Bytes& payload) {
+    return Join(Inserted(arithmetic, scan, Segment(kDac, payload)));
+  };
+  out.Write("arithmetic-dac-defaults", withDac({0x00, 0x10, 0x10, 0x05}));
+  out.Write("arithmetic-dac-dc-lower-above-upper", withDac({0x00, 0x0F}));
+  out.Write("arithmetic-dac-dc-thresholds-15", withDac({0x00, 0xFF}));
+  out.Write("arithmetic-dac-ac-split-0", withDac({0x10, 0x00}));
+  out.Write("arithmetic-dac-ac-split-255", withDac({0x10, 0xFF}));
+  out.Write("arithmetic-dac-table-4", withDac({0x04, 0x10}));
+  out.Write("arithmetic-dac-class-15-table-15", withDac({0xFF, 0xFF}));
+  out.Write("arithmetic-dac-odd-length", withDac({0x00, 0x10, 0x10}));
+  const JpegPieces dac = Inserted(arithmetic, scan, Segment(kDac, {0x00, 0x10}));
+  for (uint16_t length : {0, 2, 65535})
+    out.Write("arithmetic-dac-length-" + std::to_string(length),
+              Join(WithLength(dac, scan, length)));
+  const size_t data = FindData(arithmetic);
+  const Bytes& bytes = arithmetic[data].bytes;
+  JpegPieces cut = arithmetic;
+  cut.resize(data + 1);
+  cut[data].bytes = Prefix(bytes, bytes.size() / 2);
+  out.Write("arithmetic-data-cut-half-way", Join(cut));
+  cut[data].bytes = Prefix(bytes, 1);
+  out.Write("arithmetic-data-cut-after-one-byte", Join(cut));
+  JpegPieces zeros = arithmetic;
+  zeros[data].bytes = Repeated(0, bytes.size());
+  out.Write("arithmetic-data-all-zero", Join(zeros));
+}
+
 void WriteWholeFiles(KindFolder& out, const JpegPieces& pieces) {
   const Bytes file = Join(pieces);
   out.Write("empty", {});
@@ -702,6 +740,7 @@ void WriteJpegFiles(const fs::path& root, const Bytes& pictureBase, const Bytes&
   WriteTables(out, picture);
   WriteScans(out, picture);
   WriteRestarts(out, restarts, picture);
+  WriteArithmetic(out, picture);
   WriteWholeFiles(out, picture);
   WriteProgressiveFiles(out, SplitJpeg(progressiveBase));
 }
