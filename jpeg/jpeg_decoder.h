@@ -1,7 +1,7 @@
 // The JPEG decoder of the two JPEG viewers.
 //
-// Decodes Huffman-coded files of 8-bit samples, sequential (baseline and
-// extended) and progressive: any number of scans in any component order,
+// Decodes Huffman- and arithmetic-coded files of 8-bit samples, sequential
+// (baseline and extended) and progressive: any number of scans in any component order,
 // spectral selection and successive approximation, sampling factors 1-4 in
 // every component, restart markers, and tables between scans. Greyscale,
 // YCbCr, RGB (Adobe transform 0, or components named R, G, B), CMYK (with or
@@ -18,8 +18,8 @@
 // a larger picture keeps only the blocks that hold pixels the window shows,
 // and one that would need more even so is shown as a message.
 //
-// Lossless, hierarchical, arithmetic-coded and 12-bit files, and files of
-// two components, are not decoded: a one-line message ("Lossless JPEG files
+// Lossless, hierarchical and 12-bit files, and files of two components,
+// are not decoded: a one-line message ("Lossless JPEG files
 // are not shown") is drawn in place of the picture.
 //
 // Bad input never stops the program: values beyond the decoder's tables are

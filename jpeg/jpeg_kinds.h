@@ -22,7 +22,7 @@ bool DrawsAsFirstScan(const JpegDecoderState& state, bool scanHeaderRead);
 JpegColourSpace ColourSpaceOf(const JpegDecoderState& state);
 
 // The message for a frame whose kind is not decoded (lossless, hierarchical,
-// arithmetic-coded, other than 8-bit samples, two components) or whose values
+// other than 8-bit samples, two components) or whose values
 // make no sense; null for every other frame.
 const char* UnshownKindMessage(const JpegDecoderState& state);
 
