@@ -1,6 +1,10 @@
 // jpeg-browse's listing as the tests drive it: the entries of a folder in the
 // order the file system gives them (the order the program lists them in),
 // and the key script that walks the listing from the root down to a path.
+// The keys count entries, so a folder on the way that gains or loses entries
+// while the program runs sends the walk astray: other programs make and
+// remove temporary files all the time in shared folders such as the
+// system's temporary one, where a checkout may lie.
 #pragma once
 
 #include <dirent.h>
@@ -39,4 +43,19 @@ inline std::string KeysToListingEntry(const std::filesystem::path& path) {
     at /= step;
   }
   return keys;
+}
+
+// Runs `run` with the keys that walk to `path` followed by `after`; when
+// `arrived` says the run did not get where it should, the keys are worked out
+// again and it runs once more, three runs at most. A fault of the program
+// fails every run; a walk sent astray by a changing folder does not repeat.
+template <typename Run, typename Arrived>
+void RunWalkingTo(const std::filesystem::path& path, const std::string& after, Run run,
+                  Arrived arrived) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string keys = KeysToListingEntry(path);
+    if (keys.empty()) return;
+    run(keys + after);
+    if (arrived()) return;
+  }
 }

@@ -108,7 +108,11 @@ TEST_F(JpegBrowseRun, ScrollsAFolderOfFortyFiveEntries) {
   };
 
   // Down to row 20, Down once more, Right, Left, Up on row 1, then out.
-  EXPECT_EQ(Run(KeysToListingEntry(many) + "80*19,80,77,75,72,27,27,27"), 0);
+  int status = -1;
+  RunWalkingTo(
+      many, "80*19,80,77,75,72,27,27,27", [&](const std::string& keys) { status = Run(keys); },
+      [&] { return screens_.size() >= 24 && screens_[screens_.size() - 24].rows == rows(0, 19); });
+  EXPECT_EQ(status, 0);
   // One screen for each of the 24 keys read in the folder.
   ASSERT_GE(screens_.size(), 24u);
   const size_t first = screens_.size() - 24;
@@ -129,7 +133,11 @@ TEST_F(JpegBrowseRun, TheConsoleGetsEveryRowWithControlBytesHidden) {
   const fs::path odd = folder_ / "odd";
   fs::create_directories(odd);
   std::ofstream(odd / "\x1b[31mred") << "";
-  EXPECT_EQ(Run(KeysToListingEntry(odd) + "27,27,27"), 0);
+  int status = -1;
+  RunWalkingTo(
+      odd, "27,27,27", [&](const std::string& keys) { status = Run(keys); },
+      [&] { return console_.find("red          0") != std::string::npos; });
+  EXPECT_EQ(status, 0);
   EXPECT_NE(console_.find("?[31mred          0"), std::string::npos);
   EXPECT_EQ(console_.find('\x1b'), std::string::npos);
   // The window draws the name's bytes as they are.
@@ -157,16 +165,25 @@ TEST_F(JpegBrowseRun, PicksAPictureFlipsToItsCommentAndComesBack) {
   fs::copy_file(fs::path(PICTURES) / "with-comment.jpg", pictures / "A.JPG");
   const std::vector<std::string> names = FolderListing(pictures);
   const size_t index = std::find(names.begin(), names.end(), "A.JPG") - names.begin();
-  std::string keys = KeysToListingEntry(pictures);
-  for (size_t i = 0; i < index; ++i) keys += "80,";
+  std::string after;
+  for (size_t i = 0; i < index; ++i) after += "80,";
   // Pick it; Space shows the comment; Enter leaves the picture; Enter at the
   // main loop returns to the listing; Esc there. The Enter that left the
   // last picture is still the last key, so the empty picture after Esc ends
   // at once, and the next Esc ends the run.
-  keys += "13,32,13,13,27,27";
-  EXPECT_EQ(Run(keys, true), 0);
+  after += "13,32,13,13,27,27";
   const fs::path shots = folder_ / "out" / "shots";
-  const int picked = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) - 4;
+  int status = -1;
+  int picked = 0;
+  RunWalkingTo(
+      pictures, after,
+      [&](const std::string& keys) {
+        fs::remove_all(shots);
+        status = Run(keys, true);
+        picked = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) - 4;
+      },
+      [&] { return Lit(shots, picked + 1, 100, 500); });
+  EXPECT_EQ(status, 0);
   EXPECT_TRUE(Lit(shots, picked + 1, 100, 500)) << "the picture";
   EXPECT_TRUE(Lit(shots, picked + 2, 20, 36)) << "the comment's first line";
   EXPECT_FALSE(Lit(shots, picked + 2, 100, 500)) << "only the comment on its page";
