@@ -3,7 +3,6 @@
 #include "jpeg/jpeg_picture.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "jpeg/jpeg_colour.h"
 #include "jpeg/jpeg_draw.h"
@@ -26,8 +25,14 @@ namespace {
 // the first, which its MCU plots last.
 void PlanFinalPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
                      bool* plotted) {
-  std::vector<int32_t> lastMcu(static_cast<size_t>(windowSize), -1);
-  std::vector<int32_t> shown(static_cast<size_t>(windowSize), -1);
+  // The window is 800 x 600: these stay on the stack, and the store stays
+  // the picture's one allocation.
+  constexpr int32_t kMostWindowLines = 2048;
+  int32_t lastMcu[kMostWindowLines];
+  int32_t shown[kMostWindowLines];
+  windowSize = std::min(windowSize, kMostWindowLines);
+  std::fill_n(lastMcu, windowSize, -1);
+  std::fill_n(shown, windowSize, -1);
   for (int32_t i = 0; i < count; ++i) {
     plotted[i] = false;
     const int32_t p = positions[i];
@@ -35,8 +40,8 @@ void PlanFinalPixels(const int16_t* positions, int32_t count, int32_t mcuSize, i
     lastMcu[p] = i / mcuSize;
     shown[p] = i;
   }
-  for (int32_t line : shown)
-    if (line >= 0) plotted[line] = true;
+  for (int32_t p = 0; p < windowSize; ++p)
+    if (shown[p] >= 0) plotted[shown[p]] = true;
 }
 
 }  // namespace
