@@ -268,18 +268,6 @@ uint8_t* AcBins(JpegScanDecoding& scan, int k) {
   return scan.arithmetic.acStatistics[scan.acTable[k] & 3];
 }
 
-// The running DC value, wrapping at 32 bits on damaged data.
-int32_t AddToPredictor(int32_t& predictor, int32_t difference) {
-  predictor =
-      static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
-  return predictor;
-}
-
-// Coefficients are kept in 16 bits; damaged data wraps.
-int16_t Coefficient(int32_t value) {
-  return static_cast<int16_t>(value);
-}
-
 int16_t Scaled(int32_t value, int low) {
   return Coefficient(static_cast<int32_t>(static_cast<uint32_t>(value) << low));
 }

@@ -75,20 +75,6 @@ const HuffmanLookup& AcLookup(const JpegDecoderState& state, int k) {
   return state.tables.huffmanLookups[1][state.picture.scan.acTable[k] & 3];
 }
 
-// The running DC value, wrapping at 32 bits instead of overflowing on
-// damaged data.
-int32_t AddToPredictor(int32_t& predictor, int32_t difference) {
-  predictor =
-      static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
-  return predictor;
-}
-
-// Coefficients are kept in 16 bits, as the format's 8-bit samples need;
-// damaged data wraps.
-int16_t Coefficient(int32_t value) {
-  return static_cast<int16_t>(value);
-}
-
 // --- The five kinds -------------------------------------------------------------------
 
 void DecodeSequentialBlock(JpegDecoderState& state, int k, int16_t* block) {

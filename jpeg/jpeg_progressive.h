@@ -23,6 +23,20 @@ struct JpegEntropyDecoder {
   JpegBlockDecoder blocks[5];
 };
 
+// The running DC value, wrapping at 32 bits instead of overflowing on
+// damaged data.
+inline int32_t AddToPredictor(int32_t& predictor, int32_t difference) {
+  predictor =
+      static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
+  return predictor;
+}
+
+// Coefficients are kept in 16 bits, as the format's 8-bit samples need;
+// damaged data wraps.
+inline int16_t Coefficient(int32_t value) {
+  return static_cast<int16_t>(value);
+}
+
 // The procedures of the file's coding.
 const JpegEntropyDecoder& EntropyDecoderOf(JpegCoding coding);
 
