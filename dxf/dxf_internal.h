@@ -41,6 +41,12 @@ struct DxfReaderState {
   // A search ran into the end of the text: the pass ends without drawing the
   // entity being read.
   bool ranOut;
+  // The file writes its group codes without leading blanks ("0" before its
+  // first "SECTION"): a one- to three-digit line at a group-code position
+  // (the 1st, 3rd, 5th, ... line) reads as that code right-aligned in three
+  // columns ("  0", " 10").
+  bool unpadded;
+  int64_t linesRead;  // whole lines taken from the file so far
   uint8_t readBuffer[kDxfReadBufferSize];
 
   DxfLine keywordLine;

@@ -78,6 +78,7 @@ void ConsumeLine(DxfReaderState& state, DxfLine* target) {
       return;
     }
     ++state.bufferIndex;
+    ++state.linesRead;
     if (*p == '\r' && PeekByte(state) == '\n') ++state.bufferIndex;
     return;
   }
@@ -97,11 +98,49 @@ void StartDxfState(DxfReaderState& state) {
   state.file = -1;
 }
 
+namespace {
+
+// Whether the line of `length` bytes at `text` is `expected`.
+bool BytesAre(const uint8_t* text, size_t length, const char* expected) {
+  return length == std::strlen(expected) && std::memcmp(text, expected, length) == 0;
+}
+
+// Whether the line before the first "SECTION" of the file's first part is
+// the group code 0 written without blanks. A file without a section there
+// reads as every file did before.
+bool WritesUnpaddedCodes(DxfReaderState& state) {
+  if (!ByteAvailable(state)) return false;
+  const uint8_t* p = state.readBuffer;
+  const uint8_t* end = state.readBuffer + state.bufferLength;
+  const uint8_t* previous = nullptr;
+  size_t previousLength = 0;
+  while (p < end && *p != kEndOfText) {
+    const uint8_t* line = p;
+    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
+    const size_t length = static_cast<size_t>(p - line);
+    if (BytesAre(line, length, "SECTION"))
+      return previous && BytesAre(previous, previousLength, "0");
+    previous = line;
+    previousLength = length;
+    if (p < end && *p == '\r') {
+      ++p;
+      if (p < end && *p == '\n') ++p;
+    } else if (p < end && *p == '\n') {
+      ++p;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool OpenDxfFile(DxfReaderState& state, const char* fileName) {
   state.file = OpenFileByName(fileName);
   state.bufferLength = 0;
   state.bufferIndex = 0;
   state.ended = false;
+  state.linesRead = 0;
+  state.unpadded = state.file >= 0 && WritesUnpaddedCodes(state);
   return state.file >= 0;
 }
 
@@ -111,9 +150,18 @@ void CloseDxfFile(DxfReaderState& state) {
 }
 
 void ReadTextLine(DxfReaderState& state, DxfLine& target) {
+  const bool codePosition = state.linesRead % 2 == 0;
   target.length = 0;
   target.text[0] = 0;
   ConsumeLine(state, &target);
+  if (!state.unpadded || !codePosition || target.length < 1 || target.length > 2) return;
+  for (int32_t i = 0; i < target.length; ++i)
+    if (target.text[i] < '0' || target.text[i] > '9') return;
+  // Right-aligned in three columns, as a padded file writes it.
+  const int32_t blanks = 3 - target.length;
+  std::memmove(target.text + blanks, target.text, static_cast<size_t>(target.length) + 1);
+  std::memset(target.text, ' ', static_cast<size_t>(blanks));
+  target.length = 3;
 }
 
 bool AtDxfTextEnd(DxfReaderState& state) {
@@ -186,11 +234,16 @@ bool ParseDxfNumber(const char* text, int32_t length, double* value) {
 __attribute__((noinline)) double ReadNumber(DxfReaderState& state) {
   // Blanks, tabs and line ends first: an empty value line gives the number
   // on the next line that is not empty.
+  // The empty lines passed over count as lines read (a CR LF pair as one).
+  bool afterReturn = false;
   while (ByteAvailable(state) && state.readBuffer[state.bufferIndex] <= 32) {
-    if (state.readBuffer[state.bufferIndex] == kEndOfText) {
+    const uint8_t byte = state.readBuffer[state.bufferIndex];
+    if (byte == kEndOfText) {
       state.ended = true;
       break;
     }
+    if (byte == '\r' || (byte == '\n' && !afterReturn)) ++state.linesRead;
+    afterReturn = byte == '\r';
     ++state.bufferIndex;
   }
   char run[kMaxDxfLineText + 1];

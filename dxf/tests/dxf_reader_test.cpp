@@ -397,6 +397,75 @@ TEST_F(DxfDrawing, WaitingKeyEndsThePassAfterItsCycle) {
   EXPECT_EQ(TraceOf("DrawLine"), Calls{"DrawLine 10 579 100 549"});
 }
 
+// The same drawing as a writer that leaves out the blanks before its group
+// codes writes it: every line at a group-code position (the 1st, 3rd, ...)
+// without its leading blanks; with CR LF line ends when asked.
+std::string Unpadded(const std::string& text, bool crlf) {
+  std::string out;
+  size_t start = 0;
+  for (size_t index = 0; start < text.size(); ++index) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    if (index % 2 == 0) line.erase(0, line.find_first_not_of(' '));
+    out += line + (crlf ? "\r\n" : "\n");
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string Section(const std::string& entities) {
+  return DxfText({"  0", "SECTION", "  2", "ENTITIES"}) + entities +
+         DxfText({"  0", "ENDSEC", "  0", "EOF"});
+}
+
+TEST_F(DxfDrawing, GroupCodesWithoutBlanksReadAsTheirPaddedTwins) {
+  const std::string circle = DxfText({"  0", "CIRCLE", "  5", "10", "  8", "0", " 10", "400", " 20",
+                                      "300", " 30", "0.0", " 40", "50"});
+  const std::string line =
+      DxfText({"  0", "LINE", "  8", "0", " 10", "0", " 20", "0", " 11", "100", " 21", "100"});
+  const std::string polyline =
+      DxfText({"  0", "LWPOLYLINE", "  8", "0",   " 90", "3",  " 70", "1",   " 10", "10",
+               " 20", "10",         " 10", "100", " 20", "10", " 10", "100", " 20", "100"});
+  const std::string text =
+      DxfText({"  0", "TEXT", "  8", "0", " 10", "100", " 20", "100", " 40", "2.5", "  1", "0"});
+  struct Case {
+    const char* name;
+    std::string padded;
+  };
+  const Case cases[] = {
+      {"a circle whose handle and layer look like codes", Section(circle)},
+      {"a line, a polyline and a text", Section(line + polyline + text)},
+      {"after a comment, with extents", DxfText({"999", "written by a library",
+                                                 "  0", "SECTION",
+                                                 "  2", "HEADER",
+                                                 "  9", "$EXTMIN",
+                                                 " 10", "0",
+                                                 " 20", "0",
+                                                 "  9", "$EXTMAX",
+                                                 " 10", "200",
+                                                 " 20", "200",
+                                                 "  0", "ENDSEC"}) +
+                                            Section(circle + line)},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Calls padded = Draw(c.padded);
+    EXPECT_FALSE(padded.empty()) << c.name;
+    for (bool crlf : {false, true}) {
+      SetUp();
+      EXPECT_EQ(Draw(Unpadded(c.padded, crlf)), padded) << c.name << (crlf ? ", CR LF" : ", LF");
+    }
+  }
+}
+
+TEST_F(DxfDrawing, OnlyAFileThatStartsUnpaddedReadsCodesWithoutBlanks) {
+  // Padded before its first section: a bare "10" stays a value, so the
+  // circle's centre is never found and nothing is drawn, as before.
+  const std::string mixed = DxfText({"  0", "SECTION", "  2", "ENTITIES", "0", "CIRCLE", "10",
+                                     "400", "20", "300", "40", "50", "  0", "EOF"});
+  EXPECT_EQ(Draw(mixed), Calls{});
+}
+
 // --- Sketch strokes ---------------------------------------------------------------------
 
 using SketchStrokes = DxfDrawing;
