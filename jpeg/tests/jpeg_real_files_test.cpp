@@ -46,10 +46,8 @@ TEST(JpegRealFiles, EveryFileAgreesWithLibjpegTurbo) {
   double lowest = 99;
   for (const fs::path& file : files) {
     OpenGraphWindow(kRgbDriver, kMode800x600, "T");
-    const Picture reference = DecodeWithLibjpeg(file.string());
-    DrawJpegFile(file.c_str(), 0, {});
-    const double psnr = Psnr(reference, LastPlotted(reference.width, reference.height,
-                                                    reference.mcuWidth, reference.mcuHeight));
+    Picture reference;
+    const double psnr = DrawnPsnr(file.string(), &reference);
     CloseGraphWindow();
     const std::string name = fs::relative(file, JPEG_SAMPLES).string();
     std::printf("%-80s %5dx%-5d PSNR %.1f dB\n", name.c_str(), reference.width, reference.height,

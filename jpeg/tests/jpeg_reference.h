@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "jpeg/jpeg_decoder.h"
 #include "window/graph_inspect.h"
 
 struct Picture {
@@ -126,4 +127,17 @@ inline double Psnr(const Picture& reference, const std::vector<int>& source,
     }
   }
   return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * samples / squares);
+}
+
+// Draws the file on page 0 of the open window and measures the page against
+// libjpeg-turbo's decode; mcuWidth and mcuHeight 0 take the file's own MCU.
+// The reference's width is 0 when libjpeg-turbo could not read the file.
+inline double DrawnPsnr(const std::string& path, Picture* reference, int mcuWidth = 0,
+                        int mcuHeight = 0) {
+  *reference = DecodeWithLibjpeg(path);
+  if (reference->width == 0) return 0;
+  DrawJpegFile(path.c_str(), 0, {});
+  return Psnr(*reference, LastPlotted(reference->width, reference->height,
+                                      mcuWidth ? mcuWidth : reference->mcuWidth,
+                                      mcuHeight ? mcuHeight : reference->mcuHeight));
 }

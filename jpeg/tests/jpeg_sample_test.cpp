@@ -62,11 +62,9 @@ TEST_F(JpegFiles, SamplesAgreeWithLibjpegTurbo) {
   for (const SampleCase& c : cases) {
     SetUp();
     const std::string path = std::string(SAMPLE_PICTURES "/") + c.name;
-    const Picture reference = DecodeWithLibjpeg(path);
+    Picture reference;
+    const double psnr = DrawnPsnr(path, &reference, c.mcuWidth, c.mcuHeight);
     ASSERT_GT(reference.width, 0) << path;
-    DrawJpegFile(path.c_str(), kPicturePage, {});
-    const double psnr =
-        Psnr(reference, LastPlotted(reference.width, reference.height, c.mcuWidth, c.mcuHeight));
     std::printf("%-26s PSNR %.1f dB\n", c.name, psnr);
     EXPECT_GE(psnr, c.floor) << c.name;
   }
@@ -110,11 +108,9 @@ TEST_F(JpegFiles, EveryKindAgreesWithLibjpegTurbo) {
   };
   for (const SampleCase& c : cases) {
     SetUp();
-    const Picture reference = DecodeWithLibjpeg(c.name);
+    Picture reference;
+    const double psnr = DrawnPsnr(c.name, &reference, c.mcuWidth, c.mcuHeight);
     ASSERT_GT(reference.width, 0) << c.name;
-    DrawJpegFile(c.name, kPicturePage, {});
-    const double psnr =
-        Psnr(reference, LastPlotted(reference.width, reference.height, c.mcuWidth, c.mcuHeight));
     std::printf("%-70s PSNR %.1f dB\n", c.name, psnr);
     EXPECT_GE(psnr, c.floor) << c.name;
   }
