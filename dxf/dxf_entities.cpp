@@ -1,4 +1,4 @@
-// The eight entity readers. Each reads on with the searches until it has its
+// The nine entity readers. Each reads on with the searches until it has its
 // values, draws at once, and leaves the rest of the file to the scan loop. A
 // search that runs into the end of the text leaves the entity undrawn.
 #include <cmath>
@@ -253,6 +253,66 @@ void ReadSolidEntity(DxfReaderState& state) {
     points[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
   }
   FillPolygon(count, points);
+}
+
+namespace {
+
+// A face's flag value as its four edge bits; a value that is no 16-bit
+// integer hides no edge.
+int EdgeFlags(double value) {
+  if (!(value >= INT16_MIN && value <= UINT16_MAX)) return 0;
+  return static_cast<int>(value) & 15;
+}
+
+}  // namespace
+
+void Read3dFaceEntity(DxfReaderState& state) {
+  // Writers put the corners in either order (some from the fourth to the
+  // first) and the flags before or after them: every group up to the next
+  // entity counts, the last of a code wins.
+  static const char* const kCornerX[4] = {group::kX1, group::kX2, group::kX3, group::kX4};
+  static const char* const kCornerY[4] = {group::kY1, group::kY2, group::kY3, group::kY4};
+  double(&c)[4][2] = state.corners;
+  int given = 0;  // bit 2i for corner i's x, 2i + 1 for its y
+  int hidden = 0;
+  for (;;) {
+    if (AtDxfTextEnd(state)) {
+      state.ranOut = true;
+      return;
+    }
+    ReadTextLine(state, state.searchLine);
+    const DxfLine& line = state.searchLine;
+    if (LineIs(line, group::kEntityStart)) break;
+    if (LineIs(line, group::kEdgeFlags)) {
+      hidden = EdgeFlags(ReadNumber(state));
+      continue;
+    }
+    for (int corner = 0; corner < 4; ++corner) {
+      for (int axis = 0; axis < 2; ++axis) {
+        if (LineIs(line, axis == 0 ? kCornerX[corner] : kCornerY[corner])) {
+          c[corner][axis] = ReadNumber(state);
+          given |= 1 << (2 * corner + axis);
+        }
+      }
+    }
+  }
+  // Without its first three corners there is no face; without a whole
+  // fourth corner it is a triangle, as a solid is.
+  if ((given & 0x3F) != 0x3F) return;
+  if ((given & 0xC0) != 0xC0) {
+    c[3][0] = c[2][0];
+    c[3][1] = c[2][1];
+  }
+  // Edge i runs from corner i to the next; a triangle has no third edge and
+  // closes from its third corner.
+  const bool triangle = c[3][0] == c[2][0] && c[3][1] == c[2][1];
+  for (int edge = 0; edge < 4; ++edge) {
+    if ((hidden & (1 << edge)) != 0 || (triangle && edge == 2)) continue;
+    const double* from = c[edge];
+    const double* to = c[(edge + 1) % 4];
+    StrokeLine(state.sketched, MapX(state, from[0]), MapY(state, from[1]), MapX(state, to[0]),
+               MapY(state, to[1]));
+  }
 }
 
 // --- Lines within 16 bits -------------------------------------------------------------

@@ -29,6 +29,9 @@ constexpr char kTextHeight[] = " 40";
 constexpr char kStartAngle[] = " 50";
 constexpr char kRotation[] = " 50";
 constexpr char kEndAngle[] = " 51";
+// A 3D face's invisible edges: bit 1 for the edge from corner 1 to 2, ...,
+// bit 8 for the one from corner 4 back to 1.
+constexpr char kEdgeFlags[] = " 70";
 }  // namespace group
 
 // The name of the default layer, a lone zero: a text on that layer has it on

@@ -121,6 +121,8 @@ void ReadTextEntity(DxfReaderState& state);
 void ReadPolylineEntity(DxfReaderState& state);
 void ReadLightPolylineEntity(DxfReaderState& state);
 void ReadSolidEntity(DxfReaderState& state);
+// A 3D face as the outline of its corners, seen from above.
+void Read3dFaceEntity(DxfReaderState& state);
 
 // The scan loop over the open file.
 void RunDxfScan(DxfReaderState& state);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,8 @@ class DxfDrawing : public TracedWindowTest {
     OpenTracedWindow(3);
   }
   // The drawing calls made for the text (the queries and key checks left out).
-  std::vector<std::string> Draw(const std::string& text) {
-    DrawDxfFile(WriteDxfFile(text).c_str(), false);
+  std::vector<std::string> Draw(const std::string& text, bool sketched = false) {
+    DrawDxfFile(WriteDxfFile(text).c_str(), sketched);
     std::vector<std::string> calls;
     for (const std::string& line : TraceLines())
       if (line.rfind("GraphMax", 0) != 0 && line.rfind("KeyWaiting", 0) != 0 &&
@@ -464,6 +465,83 @@ TEST_F(DxfDrawing, OnlyAFileThatStartsUnpaddedReadsCodesWithoutBlanks) {
   const std::string mixed = DxfText({"  0", "SECTION", "  2", "ENTITIES", "0", "CIRCLE", "10",
                                      "400", "20", "300", "40", "50", "  0", "EOF"});
   EXPECT_EQ(Draw(mixed), Calls{});
+}
+
+// A face of corners (0,0), (100,0), (100,100), (0,100), the fourth given by
+// the caller, with elevations; then what follows it.
+std::string Face(std::initializer_list<const char*> before,
+                 std::initializer_list<const char*> fourth,
+                 std::initializer_list<const char*> after) {
+  return DxfText({"  0", "3DFACE", "  8", "0"}) + DxfText(before) +
+         DxfText({" 10", "0", " 20", "0", " 30", "5", " 11", "100", " 21", "0", " 31", "5", " 12",
+                  "100", " 22", "100", " 32", "5"}) +
+         DxfText(fourth) + DxfText(after);
+}
+
+TEST_F(DxfDrawing, ThreeDFacesDrawTheirVisibleEdgesAsLinesWould) {
+  const auto square = {" 13", "0", " 23", "100", " 33", "5"};
+  const auto closing = {" 13", "100", " 23", "100", " 33", "5"};  // the third corner again
+  struct Case {
+    const char* name;
+    std::string face;
+    std::vector<const char*> edges;  // as x1 y1 x2 y2 of lines drawn instead
+  };
+  const Case cases[] = {
+      {"four corners",
+       Face({}, square, {}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 100", "0 100 0 0"}},
+      {"fourth corner on the third: a triangle",
+       Face({}, closing, {}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 0"}},
+      {"no fourth corner: a triangle",
+       Face({}, {}, {}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 0"}},
+      {"edges 1 and 3 invisible", Face({}, square, {" 70", "5"}), {"100 0 100 100", "0 100 0 0"}},
+      {"edge 4 invisible, flagged before the corners",
+       Face({" 70", "    8"}, square, {}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 100"}},
+      {"the closing edge of a triangle invisible",
+       Face({}, closing, {" 70", "8"}),
+       {"0 0 100 0", "100 0 100 100"}},
+      {"every edge invisible", Face({}, square, {" 70", "15"}), {}},
+      {"a flag of the next entity",
+       Face({}, square, {"  0", "LWPOLYLINE", " 70", "15"}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 100", "0 100 0 0"}},
+      {"corners from the fourth to the first",
+       DxfText({"  0", "3DFACE", "  8", "0",   " 70", "0",   " 13", "0", " 23", "100", " 33", "5",
+                " 12", "100",    " 22", "100", " 11", "100", " 21", "0", " 10", "0",   " 20", "0"}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 100", "0 100 0 0"}},
+      {"half a fourth corner: a triangle",
+       Face({}, {" 13", "0"}, {}),
+       {"0 0 100 0", "100 0 100 100", "100 100 0 0"}},
+      {"no third corner: no face",
+       DxfText({"  0", "3DFACE", " 10", "0", " 20", "0", " 11", "100", " 21", "0", " 13", "0",
+                " 23", "100"}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::string lines;
+    for (const char* edge : c.edges) {
+      char x1[8], y1[8], x2[8], y2[8];
+      ASSERT_EQ(std::sscanf(edge, "%7s %7s %7s %7s", x1, y1, x2, y2), 4);
+      lines += DxfText({"  0", "LINE", " 10", x1, " 20", y1, " 11", x2, " 21", y2});
+    }
+    for (bool sketched : {false, true}) {
+      SetUp();
+      const Calls expected = Draw(Section(lines), sketched);
+      EXPECT_EQ(expected.empty(), c.edges.empty()) << c.name;
+      SetUp();
+      EXPECT_EQ(Draw(Section(c.face), sketched), expected) << c.name << ", sketched " << sketched;
+      SetUp();
+      EXPECT_EQ(Draw(Unpadded(Section(c.face), true), sketched), expected)
+          << c.name << ", unpadded, sketched " << sketched;
+    }
+  }
+  // The exact style draws the four edges of the square as they are.
+  SetUp();
+  EXPECT_EQ(Draw(Section(Face({}, square, {}))),
+            (Calls{"DrawLine 0 599 100 599", "DrawLine 100 599 100 499", "DrawLine 100 499 0 499",
+                   "DrawLine 0 499 0 599"}));
 }
 
 // --- Sketch strokes ---------------------------------------------------------------------

@@ -783,7 +783,29 @@ std::string EveryEntity(const std::string& v) {
          Keyword("SEQEND") + Keyword("LWPOLYLINE") + Group(5, "49") + layer + Group(90, "2") +
          Group(10, v) + Group(20, v) + Group(10, v) + Group(20, v) + Keyword("SOLID") + layer +
          point + Group(11, v) + Group(21, v) + Group(31, v) + Group(12, v) + Group(22, v) +
-         Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v);
+         Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v) + Keyword("3DFACE") + layer +
+         Group(70, v) + point + Group(11, v) + Group(21, v) + Group(31, v) + Group(12, v) +
+         Group(22, v) + Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v) + Group(70, v);
+}
+
+// The text as a writer that leaves out the blanks before its group codes
+// writes it: the 1st, 3rd, 5th, ... line without its leading blanks.
+std::string Unpadded(const std::string& text) {
+  std::string out;
+  bool codeLine = true;
+  bool lineStart = true;
+  for (char c : text) {
+    if (c == '\n') {
+      out += c;
+      codeLine = !codeLine;
+      lineStart = true;
+      continue;
+    }
+    if (codeLine && lineStart && c == ' ') continue;
+    lineStart = false;
+    out += c;
+  }
+  return out;
 }
 
 // Each entity kind as a file's last words: the file ends right after its
@@ -800,6 +822,8 @@ std::vector<EntityStart> EntityStarts() {
   const std::string polyline =
       Keyword("POLYLINE") + Group(5, "49") + layer + Group(10, "0") + Group(20, "0");
   const std::string vertex = Keyword("VERTEX") + Group(5, "21") + layer;
+  const std::string corners = Group(10, "0") + Group(20, "0") + Group(11, "1") + Group(21, "1") +
+                              Group(12, "1") + Group(22, "0") + Group(13, "0") + Group(23, "0");
   return {
       {"line", Keyword("LINE"), Keyword("LINE") + layer + " 10\n"},
       {"circle", Keyword("CIRCLE"), Keyword("CIRCLE") + layer + " 10\n"},
@@ -815,6 +839,8 @@ std::vector<EntityStart> EntityStarts() {
       {"solid", Keyword("SOLID"),
        Keyword("SOLID") + layer + Group(10, "0") + Group(20, "0") + Group(11, "1") +
            Group(21, "1") + " 12\n"},
+      {"3dface", Keyword("3DFACE"), Keyword("3DFACE") + layer + " 10\n"},
+      {"3dface-flags", Keyword("3DFACE") + corners, Keyword("3DFACE") + layer + corners + " 70\n"},
       {"extmin", Group(9, "$EXTMIN"), Group(9, "$EXTMIN") + " 10\n"},
       {"extmax", Group(9, "$EXTMAX"),
        Group(9, "$EXTMIN") + Group(10, "0") + Group(20, "0") + Group(9, "$EXTMAX") + " 10\n"},
@@ -846,6 +872,13 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
     write(std::string("runs-out-after-") + start.name, start.keywordOnly);
     if (!start.upToNumber.empty())
       write(std::string("bad-number-at-end-after-") + start.name, start.upToNumber);
+    // Unpadded from the start, where the style is told.
+    const std::string opening = Unpadded(Keyword("SECTION"));
+    write(std::string("unpadded-runs-out-after-") + start.name,
+          opening + Unpadded(start.keywordOnly));
+    if (!start.upToNumber.empty())
+      write(std::string("bad-number-unpadded-at-end-after-") + start.name,
+            opening + Unpadded(start.upToNumber));
   }
 
   // Numbers at and beyond the ends of a double and of the window's 16 and 32
@@ -867,6 +900,8 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
            {"plus-sign", "+12.5", false},
        }) {
     write(std::string("every-number-") + name, header + Entities(EveryEntity(value)));
+    write(std::string("unpadded-every-number-") + name,
+          Unpadded(header + Entities(EveryEntity(value))));
     if (alsoOneToOne)
       write(std::string("every-number-") + name + "-without-extents", Entities(EveryEntity(value)));
   }
@@ -944,6 +979,16 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
   write("no-final-line-end", sample.substr(0, sample.find_last_not_of("\r\n") + 1));
   write("cr-only", WithLineEnds(sample, "\r"));
   write("cr-lf", WithLineEnds(sample, "\r\n"));
+  write("unpadded", Unpadded(sample));
+  write("unpadded-cr-only", WithLineEnds(Unpadded(sample), "\r"));
+  write("unpadded-cr-lf", WithLineEnds(Unpadded(sample), "\r\n"));
+  write("unpadded-lf-cr", WithLineEnds(Unpadded(sample), "\n\r"));
+  write("unpadded-char-26-after-first-code", "0\x1a" + Unpadded(sample));
+  write("unpadded-section-only", "0\nSECTION\n");
+  // The style is told before the first section of the file's first 256 KiB:
+  // behind a longer comment the file reads as padded, and draws nothing.
+  write("unpadded-after-300k-comment",
+        Group(999, std::string(300000, 'c')) + Unpadded(sample.substr(sample.find("SECTION") - 4)));
   write("lf-cr", WithLineEnds(sample, "\n\r"));
   write("char-26-half-way", sample.substr(0, sample.size() / 2) + "\x1a" + sample);
   write("char-26-first", "\x1a" + sample);
@@ -977,6 +1022,28 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
   write("solid-three-corners",
         Entities(Keyword("SOLID") + Group(10, "0") + Group(20, "0") + Group(11, "100") +
                  Group(21, "0") + Group(12, "0") + Group(22, "100")));
+  write("3dface-corners-all-equal", Entities(Keyword("3DFACE") + Group(10, "5") + Group(20, "5") +
+                                             Group(11, "5") + Group(21, "5") + Group(12, "5") +
+                                             Group(22, "5") + Group(13, "5") + Group(23, "5")));
+  write("3dface-flags-before-and-after",
+        Entities(Keyword("3DFACE") + Group(70, "1") + Group(10, "0") + Group(20, "0") +
+                 Group(11, "100") + Group(21, "0") + Group(12, "100") + Group(22, "100") +
+                 Group(13, "0") + Group(23, "100") + Group(70, "-32768") + Group(70, "65535")));
+  // Codes written unpadded in an unpadded file, each where it does not
+  // belong: a three-digit code with a leading zero (no code the reader
+  // knows), empty value lines before numbers, a missing value line that
+  // puts every following code on a value position (and the word "ten" where
+  // a number is due).
+  write("unpadded-code-with-leading-zero",
+        Unpadded(Entities(Keyword("LINE") + "010\n1\n" + Group(20, "1") + Group(11, "5") +
+                          Group(21, "5"))));
+  write("unpadded-empty-value-lines",
+        Unpadded(Entities(Keyword("LINE") + Group(10, "\n\n\r\n1") + Group(20, "1") +
+                          Group(11, "5") + Group(21, "5") + Keyword("CIRCLE"))) +
+            Unpadded(Group(10, "1") + Group(20, "1") + Group(40, "3")));
+  write("bad-number-unpadded-missing-value-line",
+        Unpadded(Entities(Keyword("LINE") + "8\n" + Group(10, "ten") + Group(20, "1") +
+                          Group(11, "5") + Group(21, "5") + EveryEntity("4"))));
   std::string keywords;
   for (int i = 0; i < 20000; ++i) keywords += "LINE\n";
   write("keyword-lines-only", keywords);
