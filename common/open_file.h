@@ -6,6 +6,7 @@
 constexpr int kReadFileNameLength = 255;
 
 // Opens the file for reading by the first kReadFileNameLength characters of
-// its name. Returns the descriptor, or -1 when the name is null or empty or
-// the file cannot be opened.
+// its name. Returns the descriptor, or -1 when the name is null or empty, the
+// file cannot be opened, or it is not a regular file (a pipe, a device, a
+// folder). Never blocks.
 int OpenFileByName(const char* fileName);

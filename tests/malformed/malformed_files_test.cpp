@@ -6,6 +6,7 @@
 // a run that does not end in its time, or keys the program did not read as
 // planned all show up as another status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,7 +106,8 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-class MalformedFile : public testing::TestWithParam<Case> {
+// A folder of the run's own: its copy of the file, its input and output.
+class RunFolderTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -116,8 +118,10 @@ class MalformedFile : public testing::TestWithParam<Case> {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  fs::path folder_;  // the run's own: its copy of the file, its input and output
+  fs::path folder_;
 };
+
+class MalformedFile : public RunFolderTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(MalformedFile, EndsAsItsKeysSay) {
   const Viewer& viewer = *GetParam().viewer;
@@ -150,7 +154,7 @@ TEST_P(MalformedFile, EndsAsItsKeysSay) {
                         (folder_ / "output.txt").string(), (folder_ / "errors.txt").string());
   };
   if (viewer.picksInListing) {
-    RunWalkingTo(file, keys, run, [&] { return status == expected; });
+    RunWalkingTo(file, viewer.keys, run, [&] { return status == expected; });
     if (HasFailure()) return;
   } else {
     run(keys);
@@ -169,5 +173,92 @@ TEST_P(MalformedFile, EndsAsItsKeysSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(malformed, MalformedFile, testing::ValuesIn(AllCases()), CaseName);
+
+// --- Files that are no regular files ---------------------------------------------------
+
+// A named pipe without a writer, a folder and a device that never ends, each
+// where a viewer expects its file: it is a file that cannot be opened, and
+// opening it must not wait.
+enum class Special { kPipe, kFolder, kEndlessDevice };
+
+struct SpecialCase {
+  const Viewer* viewer;
+  Special special;
+  const char* name;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* out) {
+  *out << c.viewer->name << " on " << c.name;
+}
+
+std::vector<SpecialCase> SpecialCases() {
+  std::vector<SpecialCase> cases;
+  for (const Viewer& viewer : kViewers) {
+    cases.push_back({&viewer, Special::kPipe, "a_named_pipe"});
+    // In the listing a folder is entered, not picked.
+    if (!viewer.picksInListing) cases.push_back({&viewer, Special::kFolder, "a_folder"});
+    cases.push_back({&viewer, Special::kEndlessDevice, "a_link_to_dev_zero"});
+  }
+  return cases;
+}
+
+// The special file lies in a folder beside the run's own: the run's output
+// files, made as it starts, must not change a folder the listing walks.
+class SpecialFile : public RunFolderTest, public testing::WithParamInterface<SpecialCase> {
+ protected:
+  void SetUp() override {
+    RunFolderTest::SetUp();
+    files_ = folder_.string() + "-files";
+    fs::remove_all(files_);
+    fs::create_directories(files_);
+  }
+  void TearDown() override {
+    fs::remove_all(files_);
+    RunFolderTest::TearDown();
+  }
+
+  fs::path files_;
+};
+
+TEST_P(SpecialFile, IsAFileThatCannotBeOpened) {
+  const Viewer& viewer = *GetParam().viewer;
+  const fs::path& files = files_;
+  const fs::path special = files / (viewer.readsName ? viewer.readsName : "special.jpg");
+  switch (GetParam().special) {
+    case Special::kPipe:
+      ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+      break;
+    case Special::kFolder:
+      fs::create_directory(special);
+      break;
+    case Special::kEndlessDevice:
+      fs::create_symlink("/dev/zero", special);
+      break;
+  }
+  // The console question takes the name (with an extension, so that none is
+  // added); the listing walks to it (and picks only such a name).
+  std::ofstream(folder_ / "input.txt") << (viewer.readsName ? "" : "special.jpg\n");
+  int status = -1;
+  std::string keys = viewer.keys;
+  auto run = [&](const std::string& runKeys) {
+    keys = runKeys;
+    status = RunProgram(viewer.program, files.string(),
+                        {{"GRAPHWINDOW_PLATFORM", "offscreen"}, {"GRAPHWINDOW_KEYS", keys}},
+                        kSecondsPerRun, (folder_ / "input.txt").string(),
+                        (folder_ / "output.txt").string(), (folder_ / "errors.txt").string());
+  };
+  if (viewer.picksInListing)
+    RunWalkingTo(special, viewer.keys, run, [&] { return status == 0; });
+  else
+    run(keys);
+  EXPECT_EQ(status, 0) << "keys: " << keys << "\nstandard error:\n"
+                       << ReadText(folder_ / "errors.txt").substr(0, 4000);
+}
+
+std::string SpecialCaseName(const testing::TestParamInfo<SpecialCase>& info) {
+  return std::string(info.param.viewer->name) + "__" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(special, SpecialFile, testing::ValuesIn(SpecialCases()), SpecialCaseName);
 
 }  // namespace
