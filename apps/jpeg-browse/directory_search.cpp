@@ -16,7 +16,14 @@ int FindFirstEntry(const std::string& pattern, DirectorySearch& search) {
   const std::string path = ToFileSystemPath(pattern);
   search.folder = path.substr(0, path.rfind('/') + 1);
   search.handle = opendir(search.folder.empty() ? "." : search.folder.c_str());
-  if (!search.handle) return 1;
+  if (!search.handle) {
+    // A folder that cannot be read (no right to, or gone) still offers the
+    // way back: its parent, as the entry "..", which the browser enters.
+    search.name = "..";
+    search.directory = true;
+    search.size = 0;
+    return 0;
+  }
   return FindNextEntry(search);
 }
 

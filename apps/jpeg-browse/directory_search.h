@@ -26,8 +26,8 @@ struct DirectorySearch {
 };
 
 // Starts a search of the folder of a pattern such as "\PICS\*.*"; every
-// entry matches. Returns 0 when an entry was found, non-zero otherwise (also
-// for a folder that cannot be read).
+// entry matches. Returns 0 when an entry was found, non-zero otherwise. A
+// folder that cannot be read gives the one entry "..", a folder.
 int FindFirstEntry(const std::string& pattern, DirectorySearch& search);
 // The next entry: 0 when one was found, non-zero once none is left.
 int FindNextEntry(DirectorySearch& search);

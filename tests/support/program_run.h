@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +18,14 @@
 #include <utility>
 #include <vector>
 
+//
+// With `unprivileged`, a test that runs as root runs the program as the user
+// nobody, for whom the rights of files and folders count.
 inline int RunProgram(const std::string& program, const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& environment,
                       int seconds = 20, const std::string& input = "",
-                      const std::string& output = "", const std::string& errors = "") {
+                      const std::string& output = "", const std::string& errors = "",
+                      bool unprivileged = false) {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -34,6 +39,10 @@ inline int RunProgram(const std::string& program, const std::string& folder,
       const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err < 0 || dup2(err, 2) < 0) _exit(126);
     }
+    constexpr uid_t kNobody = 65534;
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(126);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);

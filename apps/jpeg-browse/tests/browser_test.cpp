@@ -74,9 +74,13 @@ TEST(DirectorySearch, ListsEveryEntryWithItsKindAndSize) {
   EXPECT_EQ(found["huge.bin"], std::make_pair(false, int64_t{3221225472}));
 }
 
-TEST(DirectorySearch, AFolderThatCannotBeReadGivesNoEntry) {
+TEST(DirectorySearch, AFolderThatCannotBeReadGivesOnlyTheWayBack) {
   DirectorySearch search;
-  EXPECT_NE(FindFirstEntry("\\no-such-folder-here\\*.*", search), 0);
+  ASSERT_EQ(FindFirstEntry("\\no-such-folder-here\\*.*", search), 0);
+  EXPECT_EQ(search.name, "..");
+  EXPECT_TRUE(search.directory);
+  EXPECT_NE(FindNextEntry(search), 0);
+  CloseSearch(search);
   EXPECT_EQ(ToFileSystemPath("\\PICS\\2010\\A.JPG"), "/PICS/2010/A.JPG");
   EXPECT_EQ(ToFileSystemPath("\\"), "/");
 }

@@ -45,14 +45,16 @@ class JpegBrowseRun : public ::testing::Test {
   // Runs jpeg-browse with the keys; collects the listing as it stood at each
   // key read, and the console output. With snapshots there is no trace: a
   // picture's wait loop polls a million times before each key.
-  int Run(const std::string& keys, bool snapshots = false) {
+  // Unprivileged, it runs as a user for whom the rights of folders count
+  // (see RunProgram).
+  int Run(const std::string& keys, bool snapshots = false, bool unprivileged = false) {
     const fs::path out = folder_ / "out";
     const int status = RunProgram(JPEG_BROWSE, folder_,
                                   {{"GRAPHWINDOW_PLATFORM", "offscreen"},
                                    {"GRAPHWINDOW_KEYS", keys},
                                    {snapshots ? "GRAPHWINDOW_SNAPSHOTS" : "GRAPHWINDOW_TRACE",
                                     snapshots ? out / "shots" : out / "trace.txt"}},
-                                  60, "", out / "console.txt");
+                                  60, "", out / "console.txt", "", unprivileged);
     std::ifstream trace(out / "trace.txt");
     screens_.clear();
     Screen screen;
@@ -144,6 +146,34 @@ TEST_F(JpegBrowseRun, TheConsoleGetsEveryRowWithControlBytesHidden) {
   bool drawn = false;
   for (const std::string& row : screens_.back().rows) drawn |= row == "\x1b[31mred          0";
   EXPECT_TRUE(drawn);
+}
+
+TEST_F(JpegBrowseRun, AFolderThatCannotBeReadOffersTheWayBack) {
+  const fs::path locked = folder_ / "locked";
+  fs::create_directories(locked);
+  std::ofstream(locked / "A.JPG") << "";
+  fs::permissions(locked, fs::perms::none);
+  // The program writes its trace as the other user.
+  fs::permissions(folder_ / "out", fs::perms::all);
+  const std::string back = ".." + std::string(12, ' ') + "<DIR>";
+  // In the locked folder, Enter on its one row; back in the folder above,
+  // Esc, Esc at the empty picture, Esc.
+  int status = -1;
+  size_t at = 0;
+  RunWalkingTo(
+      locked, "13,27,27,27", [&](const std::string& keys) { status = Run(keys, false, true); },
+      [&] {
+        at = std::find_if(screens_.begin(), screens_.end(),
+                          [&](const Screen& s) { return s.rows == std::vector{back}; }) -
+             screens_.begin();
+        return at + 2 == screens_.size();
+      });
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(at + 2, screens_.size()) << "the locked folder's listing, then the one above";
+  EXPECT_EQ(screens_[at].cursorName, "..");
+  const std::vector<std::string>& above = screens_[at + 1].rows;
+  EXPECT_NE(std::find(above.begin(), above.end(), Row(folder_, "locked")), above.end());
 }
 
 // Whether snapshot n shows anything but black in rows top to bottom.
