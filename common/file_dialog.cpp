@@ -2,16 +2,22 @@
 // console elsewhere.
 #include "common/file_dialog.h"
 
+#include <dirent.h>
 #include <errno.h>  // program_invocation_name
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +59,50 @@ std::string WithDefaultExtension(std::string name, const char* defaultExtension)
   return name;
 }
 
+bool SameLettersIgnoringCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// File names are case-sensitive here, and a name typed without its extension
+// means the file of the default extension whatever its letter case: "horse"
+// with the default "JPG" finds horse.jpg. A path ending in the default
+// extension that names no file becomes the file of the same name and
+// extension in other letters (the first in byte order when there are
+// several); any other path stays as it is.
+std::string WithExtensionAsOnDisk(const std::string& path, const char* defaultExtension) {
+  struct stat status;
+  if (!defaultExtension || !*defaultExtension || stat(path.c_str(), &status) == 0) return path;
+  const size_t extensionLength = std::strlen(defaultExtension);
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (path.size() < nameStart + extensionLength + 1) return path;
+  const size_t dot = path.size() - extensionLength - 1;
+  if (path[dot] != '.' ||
+      !SameLettersIgnoringCase(path.c_str() + dot + 1, defaultExtension, extensionLength))
+    return path;
+  const std::string folder = nameStart == 0 ? "." : path.substr(0, nameStart);
+  const std::string name = path.substr(nameStart);
+  DIR* entries = opendir(folder.c_str());
+  if (!entries) return path;
+  std::string found;
+  while (const dirent* entry = readdir(entries)) {
+    const char* other = entry->d_name;
+    // The same name up to the dot, the extension in other letters.
+    if (std::strlen(other) != name.size() ||
+        std::memcmp(other, name.data(), name.size() - extensionLength) != 0 ||
+        !SameLettersIgnoringCase(other + name.size() - extensionLength, defaultExtension,
+                                 extensionLength))
+      continue;
+    if (found.empty() || std::strcmp(other, found.c_str()) < 0) found = other;
+  }
+  closedir(entries);
+  return found.empty() ? path : path.substr(0, nameStart) + found;
+}
+
 // Qt reads a filter's pattern from a last pair of brackets and, with
 // HideNameFilterDetails, shows only what comes before it, so the caller's
 // description is shown unchanged. "*.*" becomes "*": for Qt it would ask for
@@ -63,6 +113,50 @@ QString QtNameFilter(const FileDialogFilter& filter) {
          (everyFile ? QStringLiteral("*") : QString::fromUtf8(filter.pattern)) + u')';
 }
 
+// Qt's dialog, which also takes a name typed without its extension for the
+// file of the default extension in other letters (Qt adds the extension as
+// given, and would find no such file).
+class OpenFileDialog : public QFileDialog {
+ public:
+  explicit OpenFileDialog(const char* defaultExtension) : defaultExtension_(defaultExtension) {}
+
+  // Once the dialog is Qt's own (its widgets made): Qt judges the Open button
+  // on every change of the typed name, and turns it off for a name it does not
+  // find; this runs after it.
+  void WatchTypedName() {
+    auto* name = findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+    if (!name || !buttons) return;
+    connect(name, &QLineEdit::textChanged, this, [this, buttons](const QString& text) {
+      QPushButton* open = buttons->button(QDialogButtonBox::Open);
+      if (!open || open->isEnabled() || text.isEmpty()) return;
+      const std::string typed = WithDefaultExtension(
+          QFile::encodeName(directory().absoluteFilePath(text)).toStdString(), defaultExtension_);
+      if (OnDisk(typed) != typed) open->setEnabled(true);
+    });
+  }
+
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1) {
+      // Qt may hand back the name as typed, its extension not yet added.
+      const std::string typed =
+          WithDefaultExtension(QFile::encodeName(chosen.first()).toStdString(), defaultExtension_);
+      const std::string found = OnDisk(typed);
+      auto* name = findChild<QLineEdit*>("fileNameEdit");
+      if (found != typed && name) name->setText(QFile::decodeName(found.c_str()));
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::string OnDisk(const std::string& path) const {
+    return WithExtensionAsOnDisk(path, defaultExtension_);
+  }
+
+  const char* defaultExtension_;
+};
+
 // The path the user chose in Qt's dialog, empty on cancel.
 QByteArray AskWithQt(const FileDialogFilter* filters, int filterCount,
                      const char* defaultExtension) {
@@ -70,13 +164,14 @@ QByteArray AskWithQt(const FileDialogFilter* filters, int filterCount,
   for (int i = 0; i < filterCount; ++i) nameFilters << QtNameFilter(filters[i]);
 
   // No owner window and no title: the toolkit's "Open" stands.
-  QFileDialog dialog;
+  OpenFileDialog dialog(defaultExtension);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   // Qt's own dialog, not a desktop's native one: its matching ignores case
   // and it adds the default extension as promised.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.WatchTypedName();
   dialog.setNameFilters(nameFilters);
   if (defaultExtension) dialog.setDefaultSuffix(QString::fromUtf8(defaultExtension));
   if (dialog.exec() != QDialog::Accepted) return {};
@@ -151,7 +246,8 @@ bool ChooseFileOnConsole(char (&buffer)[kFileNameBufferSize], const FileDialogFi
     if (line[length - 1] == '\n') line[--length] = '\0';
     if (length == 0) break;
 
-    const std::string name = WithDefaultExtension(std::string(line, length), defaultExtension);
+    const std::string name = WithExtensionAsOnDisk(
+        WithDefaultExtension(std::string(line, length), defaultExtension), defaultExtension);
     struct stat status;
     if (name.size() >= kFileNameBufferSize) {
       std::fprintf(prompt, "The name is longer than %d characters.\n", kFileNameBufferSize - 1);

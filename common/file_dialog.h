@@ -16,6 +16,10 @@
 // extension by the dialog's rule and are handed back as typed, relative ones
 // included. The console does not filter: any existing file may be named.
 //
+// In both forms a name whose default extension names no file finds the file
+// of the same name with that extension in other letters: file names are
+// case-sensitive here, and "horse" means horse.jpg as much as horse.JPG.
+//
 // Either way the answer is a path of at most 259 bytes and a NUL. A longer
 // path is never cut, since a cut path names another file: the dialog takes
 // it as a cancel (with a message on standard error), the console asks again.

@@ -117,6 +117,33 @@ TEST_F(ConsoleDialog, AnswersAsTheDialogWould) {
   }
 }
 
+// File names are case-sensitive; the default extension is found in any case.
+TEST_F(ConsoleDialog, ANameWithoutExtensionFindsTheDefaultOneInAnyCase) {
+  for (const char* name : {"horse.jpg", "two.jpg", "two.Jpg", "sub.d/d.jpg", "pony.jpeg"})
+    MakeFile(name);
+  struct Case {
+    const char* what;
+    std::string typed;
+    bool chosen;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"in lower case", "horse\n", true, "horse.jpg"},
+      {"typed in the other case", "horse.JPG\n", true, "horse.jpg"},
+      {"in a folder", "sub.d/d\n", true, "sub.d/d.jpg"},
+      {"two of them: the first in byte order", "two\n", true, "two.Jpg"},
+      {"the exact one first", "A\n", true, "A.JPG"},
+      {"only the extension's case is free", "Horse\n", false, ""},
+      {"another extension is not the default one", "pony\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Answer answer = AskOnConsole(c.typed);
+    EXPECT_EQ(answer.chosen, c.chosen);
+    EXPECT_EQ(answer.name, c.name);
+  }
+}
+
 TEST_F(ConsoleDialog, PromptNamesTheFiltersAndSaysWhyItAsksAgain) {
   const Answer answer = AskOnConsole("missing\nsub.d\nA\n");
   EXPECT_NE(answer.prompt.find("JPG files (*.JPG), All files (*.*)"), std::string::npos)

@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <clocale>
@@ -163,6 +165,8 @@ TEST_F(QtFileDialog, HandsBackTheTypedFileWithTheDefaultExtension) {
       {"a name without extension", "A", folder_ + "/A.JPG"},
       {"an extension outside the filter", "b.txt", folder_ + "/b.txt"},
       {"a whole path", folder_ + "/A", folder_ + "/A.JPG"},
+      {"the default extension in lower case", "c", folder_ + "/c.jpg"},
+      {"a whole path, lower case", folder_ + "/c", folder_ + "/c.jpg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +176,25 @@ TEST_F(QtFileDialog, HandsBackTheTypedFileWithTheDefaultExtension) {
     });
     EXPECT_TRUE(answer.chosen);
     EXPECT_EQ(answer.name, c.name);
+  }
+}
+
+TEST_F(QtFileDialog, OpenIsOfferedForTheDefaultExtensionInAnyCase) {
+  struct Case {
+    const char* typed;
+    bool offered;
+  };
+  const Case cases[] = {{"c", true}, {"A", true}, {"C", false}, {"missing", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Answer answer = Ask([&](QFileDialog& dialog) {
+      dialog.setDirectory(QString::fromStdString(folder_));
+      QTest::keyClicks(&NameBox(dialog), c.typed);
+      auto* open = dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+      EXPECT_EQ(open->isEnabled(), c.offered);
+      if (c.offered) QTest::mouseClick(open, Qt::LeftButton);
+    });
+    EXPECT_EQ(answer.chosen, c.offered);
   }
 }
 
