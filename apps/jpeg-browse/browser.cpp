@@ -7,6 +7,7 @@
 #include "apps/jpeg-browse/directory_search.h"
 #include "common/console_text.h"
 #include "common/read_key.h"
+#include "window/cp1252.h"
 #include "window/graph_window.h"
 
 std::string browseDirectory = "\\";
@@ -21,11 +22,36 @@ const std::string kDirectoryInfo = "<DIR>";
 
 std::string ListingRow(const std::string& name, const std::string& info) {
   const size_t width = 19;
-  if (name.size() + info.size() > width) {
-    const size_t keep = info.size() < width - 1 ? width - 1 - info.size() : 0;
-    return name.substr(0, keep) + " " + info;
+  // The name's characters, and where each ends.
+  size_t characters = 0;
+  size_t keepBytes = 0;
+  const size_t keep = info.size() < width - 1 ? width - 1 - info.size() : 0;
+  for (size_t at = 0; at < name.size(); ++characters) {
+    at += Utf8CharacterLength(name, at);
+    if (characters < keep) keepBytes = at;
   }
-  return name + std::string(width - name.size() - info.size(), ' ') + info;
+  if (characters + info.size() > width) return name.substr(0, keepBytes) + " " + info;
+  return name + std::string(width - characters - info.size(), ' ') + info;
+}
+
+std::string WindowText(const std::string& text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8CharacterLength(text, at);
+    if (length == 1) {
+      shown += text[at];
+    } else {
+      // The code point of a whole sequence: the lead byte's low bits, then
+      // six bits from each byte that follows.
+      char32_t code = static_cast<unsigned char>(text[at]) & (0x7F >> length);
+      for (size_t i = 1; i < length; ++i)
+        code = code << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+      const int byte = UnicodeToCp1252(code);
+      shown += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    at += length;
+  }
+  return shown;
 }
 
 bool IsJpegName(const std::string& name) {
@@ -79,11 +105,11 @@ void BrowseForJpeg(std::string& name) {
       SetDrawColor(i == cursorRow ? lightRed : white);
       const std::string row = ListingRow(entryNames[i], entryInfos[i]);
       std::fputs(ConsoleRow(row).c_str(), stdout);
-      DrawText(32, static_cast<int16_t>(16 * (i + 1)), row.c_str());
+      DrawText(32, static_cast<int16_t>(16 * (i + 1)), WindowText(row).c_str());
     }
     std::fflush(stdout);
     SetDrawColor(yellow);
-    DrawText(16, 368, entryNames[cursorRow].c_str());
+    DrawText(16, 368, WindowText(entryNames[cursorRow]).c_str());
 
     refresh = false;
     key = ReadKey();

@@ -11,8 +11,15 @@ extern std::string browseDirectory;  // "\" at start; ends in "\" while listing
 extern int32_t listSkip;             // entries skipped before the first listed
 
 // The row of the listing: exactly 19 characters, the name (cut when the two
-// do not fit) and the info ("<DIR>" or the size) ending at the 19th.
+// do not fit) and the info ("<DIR>" or the size) ending at the 19th. Names
+// are UTF-8, as file names are here: a character is a whole UTF-8 sequence,
+// or a byte that starts none.
 std::string ListingRow(const std::string& name, const std::string& info);
+
+// A UTF-8 text as the window draws it, one Windows-1252 byte a character:
+// a character Windows-1252 has becomes its byte, any other "?", and a byte
+// that starts no UTF-8 sequence stays as it is.
+std::string WindowText(const std::string& text);
 
 // Whether Enter on a file of this name picks it: the part behind the first
 // ".", in capitals, is "JPG" or "JPE".

@@ -27,15 +27,44 @@ TEST(ListingRow, NineteenCharactersWithTheInfoAtTheEnd) {
       {"big.jpg", "3221225472", "big.jpg  3221225472"},
       {"photograph.jpg", "3221225472", "photogra 3221225472"},
       {"", "", "                   "},
+      // UTF-8 names count in characters, and are cut between them.
+      {"caf\u00e9.jpg", "512", "caf\u00e9.jpg        512"},
+      {"na\u00efve-photograph.jpg", "1024", "na\u00efve-photogra 1024"},
+      {"\u65e5\u672c\u8a9e\u306e\u5199\u771f\u3067\u3059\u3002\u6c34\u66dc\u65e5\u3002.jpg", "9",
+       "\u65e5\u672c\u8a9e\u306e\u5199\u771f\u3067\u3059\u3002\u6c34\u66dc\u65e5\u3002.jpg 9"},
+      {"\u65e5\u672c\u8a9e\u306e\u5199\u771f\u3067\u3059\u3002\u6c34\u66dc\u65e5\u3002\u3002\u3002."
+       "jpg",
+       "9",
+       "\u65e5\u672c\u8a9e\u306e\u5199\u771f\u3067\u3059\u3002\u6c34\u66dc\u65e5\u3002\u3002\u3002."
+       "j 9"},
+      // A byte that starts no UTF-8 sequence is a character of its own.
+      {"caf\xe9.jpg", "512", "caf\xe9.jpg        512"},
+      {"\xe6\x97.jpg", "1", "\xe6\x97.jpg            1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ListingRow(c.name, c.info), c.row) << c.name;
-    EXPECT_EQ(ListingRow(c.name, c.info).size(), 19u) << c.name;
+    EXPECT_EQ(WindowText(ListingRow(c.name, c.info)).size(), 19u) << c.name;
   }
 }
 
-TEST(ListingRow, ConsoleCopyHidesControlBytes) {
+TEST(ListingRow, TheWindowDrawsEachCharacterAsItsWindows1252Byte) {
+  const std::map<std::string, std::string> cases = {
+      {"plain.jpg", "plain.jpg"},
+      {"caf\u00e9 \u00c0 \u00ff", "caf\xe9 \xc0 \xff"},
+      {"\u20ac \u2122 \u0160 \u201c\u201d", "\x80 \x99 \x8a \x93\x94"},
+      {"\u65e5\u672c \u0119 \U0001F600", "?? ? ?"},
+      {"\u0085 \u009b", "? ?"},  // control characters Windows-1252 lacks
+      {"caf\xe9 \xc0\xaf \xed\xa0\x80", "caf\xe9 \xc0\xaf \xed\xa0\x80"},  // not UTF-8
+      {"\x1b[31m", "\x1b[31m"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(WindowText(name), shown) << name;
+}
+
+TEST(ListingRow, ConsoleCopyHidesControlCharacters) {
   EXPECT_EQ(ConsoleRow("a\x1b[2Jb\x7f\tc\xe9"), "a?[2Jb??c\xe9");
+  // UTF-8 stays; its control characters (U+009B starts an escape sequence)
+  // do not.
+  EXPECT_EQ(ConsoleRow("caf\u00e9 \u65e5 \u009b2J \u0085 \u00a0"), "caf\u00e9 \u65e5 ?2J ? \u00a0");
 }
 
 TEST(IsJpegName, TheExtensionIsEverythingBehindTheFirstDot) {

@@ -189,6 +189,48 @@ bool Lit(const fs::path& shots, int n, int top = 0, int bottom = 600) {
   return false;
 }
 
+TEST_F(JpegBrowseRun, UtfEightNamesAreDrawnInWindows1252AndPickedByTheirRealName) {
+  const fs::path names = folder_ / "names";
+  fs::create_directories(names);
+  const std::string cafe = "caf\u00e9 \u20ac.jpg";  // 10 characters, 13 bytes
+  fs::copy_file(fs::path(PICTURES) / "with-comment.jpg", names / cafe);
+  const std::string size = std::to_string(fs::file_size(names / cafe));
+  const std::string drawn = "caf\xe9 \x80.jpg" + std::string(9 - size.size(), ' ') + size;
+  int status = -1;
+  RunWalkingTo(
+      names, "27,27,27", [&](const std::string& keys) { status = Run(keys); },
+      [&] {
+        return !screens_.empty() &&
+               std::find(screens_.back().rows.begin(), screens_.back().rows.end(), drawn) !=
+                   screens_.back().rows.end();
+      });
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(screens_.empty());
+  const std::vector<std::string>& rows = screens_.back().rows;
+  EXPECT_NE(std::find(rows.begin(), rows.end(), drawn), rows.end());
+  // The console keeps the name's own bytes, padded by characters.
+  EXPECT_NE(console_.find(cafe + std::string(9 - size.size(), ' ') + size), std::string::npos);
+
+  // Picked, it is opened by its real name and drawn.
+  const std::vector<std::string> listing = FolderListing(names);
+  const size_t index = std::find(listing.begin(), listing.end(), cafe) - listing.begin();
+  std::string after;
+  for (size_t i = 0; i < index; ++i) after += "80,";
+  after += "13,27,27";
+  const fs::path shots = folder_ / "out" / "shots";
+  int picked = 0;
+  RunWalkingTo(
+      names, after,
+      [&](const std::string& keys) {
+        fs::remove_all(shots);
+        status = Run(keys, true);
+        picked = static_cast<int>(std::count(keys.begin(), keys.end(), ',')) - 1;
+      },
+      [&] { return Lit(shots, picked + 1, 100, 500); });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Lit(shots, picked + 1, 100, 500)) << "the picture";
+}
+
 TEST_F(JpegBrowseRun, PicksAPictureFlipsToItsCommentAndComesBack) {
   const fs::path pictures = folder_ / "pictures";
   fs::create_directories(pictures);
