@@ -24,9 +24,39 @@ namespace {
 
 constexpr Uint32 kFrameMs = 16;
 
+// What a keypad key is with NumLock off: its grey twin (Up for 8, Home for
+// 7, ...). With NumLock on it types its digit or point instead, as text.
+SDL_Keycode GreyTwinOf(const SDL_Keysym& key) {
+  if (key.mod & KMOD_NUM) return key.sym;
+  switch (key.sym) {
+    case SDLK_KP_7:
+      return SDLK_HOME;
+    case SDLK_KP_8:
+      return SDLK_UP;
+    case SDLK_KP_9:
+      return SDLK_PAGEUP;
+    case SDLK_KP_4:
+      return SDLK_LEFT;
+    case SDLK_KP_6:
+      return SDLK_RIGHT;
+    case SDLK_KP_1:
+      return SDLK_END;
+    case SDLK_KP_2:
+      return SDLK_DOWN;
+    case SDLK_KP_3:
+      return SDLK_PAGEDOWN;
+    case SDLK_KP_0:
+      return SDLK_INSERT;
+    case SDLK_KP_PERIOD:
+      return SDLK_DELETE;
+    default:
+      return key.sym;
+  }
+}
+
 // The 0-prefixed scan code of a key without a character, or 0.
-uint8_t ScanCodeOf(SDL_Keycode key) {
-  switch (key) {
+uint8_t ScanCodeOf(const SDL_Keysym& keysym) {
+  switch (GreyTwinOf(keysym)) {
     case SDLK_F1:
       return key::kF1;
     case SDLK_F2:
@@ -267,7 +297,7 @@ class ScreenPlatform : public GraphPlatform {
                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
       case SDL_KEYDOWN: {
         const int character = CharacterOf(event.key.keysym);
-        const uint8_t scan = ScanCodeOf(event.key.keysym.sym);
+        const uint8_t scan = ScanCodeOf(event.key.keysym);
         if (character >= 0) {
           shared_.keys.PushKey(static_cast<uint8_t>(character));
         } else if (scan != 0) {
