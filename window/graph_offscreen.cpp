@@ -60,7 +60,10 @@ class OffscreenPlatform : public GraphPlatform {
   bool LocksPages() const override { return false; }
   void PageChanged() override {}
   void WaitForKey() override { WaitPoint(); }
-  void SpinWaitPoint() override { WaitPoint(); }
+  long SpinWaitPoint(bool) override {
+    WaitPoint();
+    return 0;
+  }
   void SelectGL(bool on) override {
     if (!on) {
       if (display_ != EGL_NO_DISPLAY)

@@ -41,8 +41,12 @@ class GraphPlatform {
   virtual void PageChanged() = 0;
   // ReadKeyCode found the queue empty; returns when a byte may be queued.
   virtual void WaitForKey() = 0;
-  // KeyWaiting found the queue empty a million times in a row.
-  virtual void SpinWaitPoint() = 0;
+  // KeyWaiting found the queue empty a million times in a row, with no other
+  // operation between: the program may be spinning in a wait loop. `again`
+  // says that the polls counted since the last call were the ones it asked
+  // for. Returns how many more empty polls it wants before it is called
+  // again; 0 for another million.
+  virtual long SpinWaitPoint(bool again) = 0;
   // Makes the OpenGL context current on the calling thread (or none); ends
   // the process with a message when there is no usable OpenGL.
   virtual void SelectGL(bool on) = 0;

@@ -9,7 +9,9 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,11 @@
 namespace {
 
 constexpr Uint32 kFrameMs = 16;
+
+// Spin wait points: the polls timed, and how much slower than bare looks at
+// the key queue they may come to count as a program doing nothing else.
+constexpr long kSpinSample = 10000;
+constexpr int kSpinPace = 2;
 
 // What a keypad key is with NumLock off: its grey twin (Up for 8, Home for
 // 7, ...). With NumLock on it types its digit or point instead, as text.
@@ -175,7 +182,25 @@ class ScreenPlatform : public GraphPlatform {
   bool LocksPages() const override { return true; }
   void PageChanged() override { version_.fetch_add(1, std::memory_order_relaxed); }
   void WaitForKey() override { shared_.keys.WaitNotEmpty(); }
-  void SpinWaitPoint() override {}
+  // A program spinning in a wait loop would keep a core busy for as long as
+  // it waits. Such a loop does nothing but poll: its polls come as fast as
+  // the queue can be looked at. A reader that polls between pieces of work
+  // (a drawing read line by line, the scans of a picture) polls more slowly
+  // and is left alone. So the next kSpinSample polls are timed; when they came
+  // about as fast as bare looks at the queue, the poll waits on the queue for
+  // a while (a key still ends the wait at once), and the next sample follows.
+  long SpinWaitPoint(bool again) override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (again && now - sampleStart_ < kSpinSample * kSpinPace * BareLookTime()) {
+      shared_.keys.WaitNotEmptyFor(std::chrono::milliseconds(50));
+      sampleStart_ = Clock::now();
+      return kSpinSample;
+    }
+    if (again) return 0;
+    sampleStart_ = now;
+    return kSpinSample;
+  }
   // The program's thread makes and uses the context; the window thread then
   // leaves the window to OpenGL and stops copying pages into it.
   void SelectGL(bool on) override {
@@ -378,6 +403,31 @@ class ScreenPlatform : public GraphPlatform {
   GraphShared& shared_;
   std::string title_;
   std::thread thread_;
+  // Spin wait points: the start of the timed sample, and the time of one
+  // bare look at the key queue, measured once.
+  std::chrono::steady_clock::time_point sampleStart_;
+  std::chrono::nanoseconds bareLook_{0};
+
+  std::chrono::nanoseconds BareLookTime() {
+    if (bareLook_.count() == 0) {
+      // The fastest of a few runs: the machine may be busy.
+      constexpr int kLooks = 4096;
+      std::chrono::nanoseconds best = std::chrono::seconds(1);
+      for (int run = 0; run < 4; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        int empty = 0;
+        for (int i = 0; i < kLooks; ++i) empty += shared_.keys.Empty();
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (empty == kLooks)
+          best = std::min(best, std::chrono::duration_cast<std::chrono::nanoseconds>(took));
+      }
+      // Keys came in every run: none of them was a bare look; the next time.
+      if (best == std::chrono::seconds(1)) return std::chrono::nanoseconds(0);
+      bareLook_ = std::max(best / kLooks, std::chrono::nanoseconds(1));
+    }
+    return bareLook_;
+  }
+
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> version_{0};
   std::mutex startMutex_;

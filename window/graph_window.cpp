@@ -36,6 +36,8 @@ struct GraphWindowState {
   uint32_t fillColour = 0;
   TextStyle text;
   long emptyPolls = 0;
+  // The platform asked for the polls since its last spin wait point.
+  bool spinAgain = false;
 };
 
 GraphWindowState gw;
@@ -89,6 +91,7 @@ class Trace {
 void Begin() {
   Start();
   gw.emptyPolls = 0;
+  gw.spinAgain = false;
 }
 
 uint32_t Normalise(uint32_t colour) {
@@ -356,9 +359,10 @@ bool KeyWaiting() {
   Start();
   bool waiting = gw.open && !gw.shared.keys.Empty();
   if (gw.open && !waiting && ++gw.emptyPolls >= kSpinWaitPolls) {
-    gw.emptyPolls = 0;
     if (gw.trace) std::fflush(gw.trace);
-    gw.platform->SpinWaitPoint();
+    const long more = gw.platform->SpinWaitPoint(gw.spinAgain);
+    gw.spinAgain = more > 0;
+    gw.emptyPolls = more > 0 ? kSpinWaitPolls - more : 0;
     waiting = !gw.shared.keys.Empty();
   }
   Trace("KeyWaiting").Result(waiting);

@@ -41,6 +41,11 @@ void KeyQueue::WaitNotEmpty() {
   ready_.wait(lock, [this] { return count_ > 0; });
 }
 
+bool KeyQueue::WaitNotEmptyFor(std::chrono::microseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return ready_.wait_for(lock, limit, [this] { return count_ > 0; });
+}
+
 void KeyQueue::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   head_ = 0;

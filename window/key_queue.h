@@ -2,6 +2,7 @@
 // the program, possibly from two threads.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -21,6 +22,8 @@ class KeyQueue {
   bool TryPop(uint8_t* byte);
   // Waits until a byte is queued.
   void WaitNotEmpty();
+  // The same for at most `limit`; whether a byte is queued.
+  bool WaitNotEmptyFor(std::chrono::microseconds limit);
   void Clear();
 
  private:

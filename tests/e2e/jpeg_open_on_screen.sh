@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # jpeg-open on a desktop: the real file dialog picks a sample picture, the
 # window then shows exactly the pixels that the off-screen platform snapshots
-# for the same file and keys (the picture, then its comment after Space), and
-# Esc ends the program with status 0.
+# for the same file and keys (the picture, then its comment after Space),
+# waiting for a key costs next to no processor time, and Esc ends the
+# program with status 0.
 # Usage: jpeg_open_on_screen.sh JPEG-OPEN SCREEN_CHECK PICTURES-FOLDER
 set -euo pipefail
 program=$1
@@ -29,6 +30,17 @@ xdotool key Return
 
 window=$(x_find_window '^AFISARE JPEG$') || { echo "no window"; exit 1; }
 x_expect_window "$window" "$x_work/off/0001.png" "$screen_check"
+# While the picture is shown the program polls for a key without pause; the
+# window waits on its key queue instead of keeping a core busy: well under
+# half a second of processor time in two seconds (a spinning poll takes all
+# of them). The next key still arrives at once.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$viewer/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+before=$(cpu_ticks)
+sleep 2
+used=$(($(cpu_ticks) - before))
+((used * 4 < ticks_per_second * 2)) ||
+  { echo "the picture's wait loop used $used of $((ticks_per_second * 2)) ticks in 2 s"; exit 1; }
 x_give_focus "$window"
 xdotool key space
 x_expect_window "$window" "$x_work/off/0002.png" "$screen_check"
