@@ -371,10 +371,11 @@ TEST_F(DxfDrawing, BadNumberAndReadFailureEndTheDrawingWithTheirCodes) {
   } catch (const DxfRunError& error) {
     EXPECT_EQ(error.code, kDxfBadNumber);
   }
-  // A folder opens but cannot be read.
+  // A regular file that opens but cannot be read: the process's own memory,
+  // whose first page is never mapped.
   SetUp();
   try {
-    DrawDxfFile(std::filesystem::temp_directory_path().c_str(), false);
+    DrawDxfFile("/proc/self/mem", false);
     FAIL() << "no error";
   } catch (const DxfRunError& error) {
     EXPECT_EQ(error.code, kDxfReadFailed);
