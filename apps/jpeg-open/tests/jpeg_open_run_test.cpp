@@ -72,6 +72,14 @@ TEST_F(JpegOpenRun, AMissingNameIsAskedForAgain) {
   EXPECT_GT(LitPixels(1), 10000);
 }
 
+TEST_F(JpegOpenRun, ANameWithoutExtensionFindsTheLowerCaseJpg) {
+  // "pic" is looked for as pic.JPG, and pic.jpg is that file in other
+  // letters: the picture is drawn (asked again, the end of input would
+  // cancel and draw nothing).
+  EXPECT_EQ(Run("pic\n", "27"), 0);
+  EXPECT_GT(LitPixels(1), 10000);
+}
+
 TEST_F(JpegOpenRun, EscEndsTheProgramAlsoOnTheCommentPage) {
   EXPECT_EQ(Run("pic.jpg\n", "32,27"), 0);
   EXPECT_TRUE(fs::exists(folder_ / "shots" / "0002.png"));
