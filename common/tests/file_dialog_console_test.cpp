@@ -78,6 +78,8 @@ class ConsoleDialog : public FolderTest {
     MakeFile("b.txt");
     MakeFile("sub.d/C.JPG");
     MakeFile("noext");
+    for (const char* name : {"horse.jpg", "two.jpg", "two.Jpg", "sub.d/d.jpg", "pony.jpeg"})
+      MakeFile(name);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
   }
   void TearDown() override {
@@ -108,31 +110,13 @@ TEST_F(ConsoleDialog, AnswersAsTheDialogWould) {
       {"a missing name, then end of input", "missing\n", false, ""},
       {"a folder is asked again", "sub.d\nb.txt\n", true, "b.txt"},
       {"a name with a NUL byte is no file", "A.JPG\0x\nb.txt\n"s, true, "b.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Answer answer = AskOnConsole(c.typed);
-    EXPECT_EQ(answer.chosen, c.chosen);
-    EXPECT_EQ(answer.name, c.name);
-  }
-}
-
-// File names are case-sensitive; the default extension is found in any case.
-TEST_F(ConsoleDialog, ANameWithoutExtensionFindsTheDefaultOneInAnyCase) {
-  for (const char* name : {"horse.jpg", "two.jpg", "two.Jpg", "sub.d/d.jpg", "pony.jpeg"})
-    MakeFile(name);
-  struct Case {
-    const char* what;
-    std::string typed;
-    bool chosen;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"in lower case", "horse\n", true, "horse.jpg"},
-      {"typed in the other case", "horse.JPG\n", true, "horse.jpg"},
-      {"in a folder", "sub.d/d\n", true, "sub.d/d.jpg"},
-      {"two of them: the first in byte order", "two\n", true, "two.Jpg"},
-      {"the exact one first", "A\n", true, "A.JPG"},
+      // File names are case-sensitive; the default extension is found in
+      // any case.
+      {"the default extension in lower case", "horse\n", true, "horse.jpg"},
+      {"the default extension typed in the other case", "horse.JPG\n", true, "horse.jpg"},
+      {"in lower case in a folder", "sub.d/d\n", true, "sub.d/d.jpg"},
+      {"two in other cases: the first in byte order", "two\n", true, "two.Jpg"},
+      {"the default extension as given first", "A\n", true, "A.JPG"},
       {"only the extension's case is free", "Horse\n", false, ""},
       {"another extension is not the default one", "pony\n", false, ""},
   };
