@@ -137,7 +137,8 @@ struct PictureCase {
   const char* format;  // what Qt writes it as
   int width, height;
   QColor colour;
-  int tolerance;  // JPEG is not exact
+  int tolerance;    // JPEG is not exact
+  QSize held = {};  // the size the box holds, when not the picture's own
 };
 
 void Form1Test::ExpectRefusedAfterShown(TForm1& form, const char* name) {
@@ -153,7 +154,8 @@ TEST_F(Form1Test, ShowsEachFormatWhereTheFormulaPutsIt) {
   const PictureCase cases[] = {
       {"red.bmp", "bmp", 800, 600, QColor(200, 30, 30), 0},
       {"green.xpm", "xpm", 100, 100, QColor(30, 200, 30), 0},
-      {"blue.png", "png", 1000, 500, QColor(30, 30, 200), 0},
+      // Its reader decodes it straight to the size it is drawn at.
+      {"blue.png", "png", 1000, 500, QColor(30, 30, 200), 0, {744, 372}},
       {"black.pbm", "pbm", 100, 400, QColor(0, 0, 0), 0},
       {"grey.pgm", "pgm", 300, 100, QColor(64, 64, 64), 0},
       {"yellow.ppm", "ppm", 50, 60, QColor(220, 220, 20), 0},
@@ -176,7 +178,7 @@ TEST_F(Form1Test, ShowsEachFormatWhereTheFormulaPutsIt) {
     SCOPED_TRACE(c.name);
     Choose(*form, c.name);
     EXPECT_EQ(form->FileListBox1->fileName(), Path(c.name));
-    EXPECT_EQ(form->Image1->picture().size(), QSize(c.width, c.height));
+    EXPECT_EQ(form->Image1->picture().size(), c.held.isValid() ? c.held : QSize(c.width, c.height));
     ExpectPictureAt(Shown(*form), c.width, c.height, c.colour, c.tolerance);
   }
   EXPECT_TRUE(messages_.empty());
@@ -260,6 +262,16 @@ TEST_F(Form1Test, ChoosingTheChosenEntryAgainReadsNothing) {
   Choose(*form, "a.png");
   EXPECT_TRUE(messages_.empty());
   ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
+}
+
+TEST_F(Form1Test, ShowsAPhotoOf42MegapixelsWhereTheFormulaPutsIt) {
+  const QColor colour(40, 110, 190);
+  ASSERT_TRUE(WriteSolidJpeg(Path("photo.jpg"), 7500, 5600, colour));
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  Choose(*form, "photo.jpg");
+  EXPECT_TRUE(messages_.empty());
+  ExpectPictureAt(Shown(*form), 7500, 5600, colour, 2);
 }
 
 TEST_F(Form1Test, TheSameFolderAgainKeepsTheListAndItsSelection) {
