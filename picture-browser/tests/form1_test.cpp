@@ -13,6 +13,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,41 @@ TEST_F(Form1Test, ChoosingTheChosenEntryAgainReadsNothing) {
   ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
 }
 
+TEST_F(Form1Test, CtrlOnTheChosenEntryKeepsItChosenAndReadsNothing) {
+  ASSERT_TRUE(WriteSolidPicture(Path("a.png"), "png", 800, 600, Qt::red));
+  ASSERT_TRUE(WriteSolidPicture(Path("b.png"), "png", 100, 100, Qt::blue));
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  QListWidget& list = *form->FileListBox1;
+  const QPoint first = list.visualItemRect(list.item(0)).center();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+  ASSERT_EQ(form->FileListBox1->fileName(), Path("a.png"));
+  // Were the file read again, it would now be refused.
+  MakeTextFile("a.png");
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } gestures[] = {
+      {"Ctrl+click",
+       [&] { QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, first); }},
+      {"Ctrl+Space", [&] { QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier); }},
+  };
+  for (const auto& g : gestures) {
+    g.act();
+    EXPECT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(0)}) << g.what;
+    EXPECT_EQ(form->FileListBox1->fileName(), Path("a.png")) << g.what;
+  }
+  EXPECT_TRUE(messages_.empty());
+  ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
+
+  // Ctrl+click on another entry still chooses it.
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list.visualItemRect(list.item(1)).center());
+  EXPECT_EQ(form->FileListBox1->fileName(), Path("b.png"));
+  EXPECT_TRUE(messages_.empty());
+  ExpectPictureAt(Shown(*form), 100, 100, Qt::blue);
+}
+
 TEST_F(Form1Test, ShowsAPhotoOf42MegapixelsWhereTheFormulaPutsIt) {
   const QColor colour(40, 110, 190);
   ASSERT_TRUE(WriteSolidJpeg(Path("photo.jpg"), 7500, 5600, colour));
@@ -286,8 +322,10 @@ TEST_F(Form1Test, TheSameFolderAgainKeepsTheListAndItsSelection) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(Form1Test, ListsThePlainVisibleFilesSortedByName) {
-  for (const char* name : {"b.png", "a.txt", "C.gif", ".hidden.png", "z"}) MakeTextFile(name);
+TEST_F(Form1Test, ListsThePlainVisibleFilesSortedByNameWithoutRegardToCase) {
+  for (const char* name : {"b.png", "a.txt", "C.gif", ".hidden.png", "z", "B.png", "a10.jpg",
+                           "a2.jpg", "A2.jpg", "2.gif", "10.gif", "a.b.c", "readme.md", "Readme"})
+    MakeTextFile(name);
   MakeFolder("folder.png");
   MakeFolder(".hidden-folder");
   auto form = MakeForm();
@@ -295,7 +333,11 @@ TEST_F(Form1Test, ListsThePlainVisibleFilesSortedByName) {
   QStringList listed;
   for (int row = 0; row < form->FileListBox1->count(); ++row)
     listed << form->FileListBox1->item(row)->text();
-  EXPECT_EQ(listed, (QStringList{"C.gif", "a.txt", "b.png", "z"}));
+  // Character by character, capitals as small letters: dots before digits
+  // before letters, numbers not read as numbers; names equal but for case
+  // with capitals first.
+  EXPECT_EQ(listed, (QStringList{"10.gif", "2.gif", "a.b.c", "a.txt", "a10.jpg", "A2.jpg", "a2.jpg",
+                                 "B.png", "b.png", "C.gif", "Readme", "readme.md", "z"}));
   EXPECT_TRUE(form->FileListBox1->selectedItems().isEmpty());
 }
 
