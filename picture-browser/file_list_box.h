@@ -1,7 +1,9 @@
 // A list of the plain files of one folder: no folders, no hidden files (on
-// Linux, names that start with a dot), sorted by name. It reports
-// fileNameChanged whenever its selected file name changes, both when the
-// user picks another entry and when a new folder empties the selection.
+// Linux, names that start with a dot), sorted by name without regard to
+// case. It reports fileNameChanged whenever its selected file name changes,
+// both when the user picks another entry and when a new folder empties the
+// selection. Once an entry is selected the user cannot leave the list with
+// none: only a new folder does.
 #pragma once
 
 #include <QListWidget>
@@ -24,6 +26,12 @@ class FileListBox : public QListWidget {
 
  signals:
   void fileNameChanged();
+
+ protected:
+  // Ctrl+click (or Ctrl+Space) on the selected entry, which would leave
+  // the list with no entry selected, keeps it selected.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
 
  private:
   void reload();

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,8 @@ struct PictureCase {
   const char* format;  // what Qt writes it as
   int width, height;
   QColor colour;
-  int tolerance;  // JPEG is not exact
+  int tolerance;    // JPEG is not exact
+  QSize held = {};  // the size the box holds, when not the picture's own
 };
 
 void Form1Test::ExpectRefusedAfterShown(TForm1& form, const char* name) {
@@ -153,7 +155,8 @@ TEST_F(Form1Test, ShowsEachFormatWhereTheFormulaPutsIt) {
   const PictureCase cases[] = {
       {"red.bmp", "bmp", 800, 600, QColor(200, 30, 30), 0},
       {"green.xpm", "xpm", 100, 100, QColor(30, 200, 30), 0},
-      {"blue.png", "png", 1000, 500, QColor(30, 30, 200), 0},
+      // Its reader decodes it straight to the size it is drawn at.
+      {"blue.png", "png", 1000, 500, QColor(30, 30, 200), 0, {744, 372}},
       {"black.pbm", "pbm", 100, 400, QColor(0, 0, 0), 0},
       {"grey.pgm", "pgm", 300, 100, QColor(64, 64, 64), 0},
       {"yellow.ppm", "ppm", 50, 60, QColor(220, 220, 20), 0},
@@ -176,7 +179,7 @@ TEST_F(Form1Test, ShowsEachFormatWhereTheFormulaPutsIt) {
     SCOPED_TRACE(c.name);
     Choose(*form, c.name);
     EXPECT_EQ(form->FileListBox1->fileName(), Path(c.name));
-    EXPECT_EQ(form->Image1->picture().size(), QSize(c.width, c.height));
+    EXPECT_EQ(form->Image1->picture().size(), c.held.isValid() ? c.held : QSize(c.width, c.height));
     ExpectPictureAt(Shown(*form), c.width, c.height, c.colour, c.tolerance);
   }
   EXPECT_TRUE(messages_.empty());
@@ -262,6 +265,51 @@ TEST_F(Form1Test, ChoosingTheChosenEntryAgainReadsNothing) {
   ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
 }
 
+TEST_F(Form1Test, CtrlOnTheChosenEntryKeepsItChosenAndReadsNothing) {
+  ASSERT_TRUE(WriteSolidPicture(Path("a.png"), "png", 800, 600, Qt::red));
+  ASSERT_TRUE(WriteSolidPicture(Path("b.png"), "png", 100, 100, Qt::blue));
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  QListWidget& list = *form->FileListBox1;
+  const QPoint first = list.visualItemRect(list.item(0)).center();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
+  ASSERT_EQ(form->FileListBox1->fileName(), Path("a.png"));
+  // Were the file read again, it would now be refused.
+  MakeTextFile("a.png");
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } gestures[] = {
+      {"Ctrl+click",
+       [&] { QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, first); }},
+      {"Ctrl+Space", [&] { QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier); }},
+  };
+  for (const auto& g : gestures) {
+    g.act();
+    EXPECT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(0)}) << g.what;
+    EXPECT_EQ(form->FileListBox1->fileName(), Path("a.png")) << g.what;
+  }
+  EXPECT_TRUE(messages_.empty());
+  ExpectPictureAt(Shown(*form), 800, 600, Qt::red);
+
+  // Ctrl+click on another entry still chooses it.
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list.visualItemRect(list.item(1)).center());
+  EXPECT_EQ(form->FileListBox1->fileName(), Path("b.png"));
+  EXPECT_TRUE(messages_.empty());
+  ExpectPictureAt(Shown(*form), 100, 100, Qt::blue);
+}
+
+TEST_F(Form1Test, ShowsAPhotoOf42MegapixelsWhereTheFormulaPutsIt) {
+  const QColor colour(40, 110, 190);
+  ASSERT_TRUE(WriteSolidJpeg(Path("photo.jpg"), 7500, 5600, colour));
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  Choose(*form, "photo.jpg");
+  EXPECT_TRUE(messages_.empty());
+  ExpectPictureAt(Shown(*form), 7500, 5600, colour, 2);
+}
+
 TEST_F(Form1Test, TheSameFolderAgainKeepsTheListAndItsSelection) {
   ASSERT_TRUE(WriteSolidPicture(Path("a.png"), "png", 800, 600, Qt::red));
   auto form = MakeForm();
@@ -274,8 +322,10 @@ TEST_F(Form1Test, TheSameFolderAgainKeepsTheListAndItsSelection) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(Form1Test, ListsThePlainVisibleFilesSortedByName) {
-  for (const char* name : {"b.png", "a.txt", "C.gif", ".hidden.png", "z"}) MakeTextFile(name);
+TEST_F(Form1Test, ListsThePlainVisibleFilesSortedByNameWithoutRegardToCase) {
+  for (const char* name : {"b.png", "a.txt", "C.gif", ".hidden.png", "z", "B.png", "a10.jpg",
+                           "a2.jpg", "A2.jpg", "2.gif", "10.gif", "a.b.c", "readme.md", "Readme"})
+    MakeTextFile(name);
   MakeFolder("folder.png");
   MakeFolder(".hidden-folder");
   auto form = MakeForm();
@@ -283,7 +333,11 @@ TEST_F(Form1Test, ListsThePlainVisibleFilesSortedByName) {
   QStringList listed;
   for (int row = 0; row < form->FileListBox1->count(); ++row)
     listed << form->FileListBox1->item(row)->text();
-  EXPECT_EQ(listed, (QStringList{"C.gif", "a.txt", "b.png", "z"}));
+  // Character by character, capitals as small letters: dots before digits
+  // before letters, numbers not read as numbers; names equal but for case
+  // with capitals first.
+  EXPECT_EQ(listed, (QStringList{"10.gif", "2.gif", "a.b.c", "a.txt", "a10.jpg", "A2.jpg", "a2.jpg",
+                                 "B.png", "b.png", "C.gif", "Readme", "readme.md", "z"}));
   EXPECT_TRUE(form->FileListBox1->selectedItems().isEmpty());
 }
 

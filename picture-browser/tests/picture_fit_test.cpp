@@ -31,6 +31,21 @@ TEST(FitPicture, StaysExactForPicturesTooLargeForIntProducts) {
   EXPECT_EQ(FitPicture(2000000, 3000000), (DrawnRect{188, 0, 368, 552}));
 }
 
+// A picture decoded at the size of its rectangle (as readers that scale
+// while they decode are asked to) must land on the same rectangle.
+TEST(FitPicture, GivesAFittedSizeItsOwnRectangleBack) {
+  auto expectSame = [](int width, int height) {
+    const DrawnRect drawn = FitPicture(width, height);
+    if (drawn.width == 0 || drawn.height == 0) return;  // not decoded smaller
+    EXPECT_EQ(FitPicture(drawn.width, drawn.height), drawn) << width << "x" << height;
+  };
+  for (int width = 1; width <= 1500; ++width)
+    for (int height = 1; height <= 1500; ++height) expectSame(width, height);
+  const int large[] = {1501, 4000, 5600, 7500, 8165, 12247, 20000, 40000, 65535, 100000, 3000000};
+  for (int width : large)
+    for (int height : large) expectSame(width, height);
+}
+
 }  // namespace
 
 void PrintTo(const DrawnRect& r, std::ostream* out) {
