@@ -29,7 +29,7 @@ constexpr Uint32 kFrameMs = 16;
 // Spin wait points: the polls timed, and how much slower than bare looks at
 // the key queue they may come to count as a program doing nothing else.
 constexpr long kSpinSample = 10000;
-constexpr int kSpinPace = 2;
+constexpr int kSpinPace = 3;
 
 // What a keypad key is with NumLock off: its grey twin (Up for 8, Home for
 // 7, ...). With NumLock on it types its digit or point instead, as text.
@@ -412,11 +412,15 @@ class ScreenPlatform : public GraphPlatform {
     if (bareLook_.count() == 0) {
       // The fastest of a few runs: the machine may be busy.
       constexpr int kLooks = 4096;
+      // A call each time, as a program's poll is one.
+      static bool (*volatile look)(const KeyQueue&) = [](const KeyQueue& keys) {
+        return keys.Empty();
+      };
       std::chrono::nanoseconds best = std::chrono::seconds(1);
       for (int run = 0; run < 4; ++run) {
         const auto start = std::chrono::steady_clock::now();
         int empty = 0;
-        for (int i = 0; i < kLooks; ++i) empty += shared_.keys.Empty();
+        for (int i = 0; i < kLooks; ++i) empty += look(shared_.keys);
         const auto took = std::chrono::steady_clock::now() - start;
         if (empty == kLooks)
           best = std::min(best, std::chrono::duration_cast<std::chrono::nanoseconds>(took));

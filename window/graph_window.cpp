@@ -20,6 +20,10 @@ namespace {
 // for one spinning in a wait loop.
 constexpr long kSpinWaitPolls = 1000000;
 
+struct FreePages {
+  void operator()(GraphPage* pages) const { std::free(pages); }
+};
+
 struct GraphWindowState {
   bool started = false;    // the environment has been read
   bool glEnabled = false;  // EnableGraphGL was called
@@ -27,7 +31,7 @@ struct GraphWindowState {
   bool open = false;
   bool glWindow = false;  // the open window was made for OpenGL
   GraphShared shared;
-  std::unique_ptr<GraphPage[]> pages;
+  std::unique_ptr<GraphPage[], FreePages> pages;
   std::unique_ptr<GraphPlatform> platform;
   bool lockPages = false;
   int drawPage = 0;
@@ -178,8 +182,14 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   // Every driver but the palette one gives RGB colours. All modes are
   // 800x600.
   gw.shared.palette = driver == kPaletteDriver;
-  gw.pages.reset(new GraphPage[4]);
-  for (int i = 0; i < 4; ++i) PageFill(gw.pages[i], 0);
+  // Black (0) everywhere. An allocation this large comes straight from the
+  // system, zeroed as each part is first touched: the pages a program never
+  // draws on cost it nothing.
+  gw.pages.reset(static_cast<GraphPage*>(std::calloc(4, sizeof(GraphPage))));
+  if (!gw.pages) {
+    std::fprintf(stderr, "graph window: no memory for the pages\n");
+    std::exit(1);
+  }
   gw.shared.pages = gw.pages.get();
   gw.shared.shownPage = 0;
   gw.shared.keys.Clear();

@@ -22,11 +22,6 @@ void KeyQueue::PushKey(const uint8_t* bytes, int count) {
   ready_.notify_all();
 }
 
-bool KeyQueue::Empty() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return count_ == 0;
-}
-
 bool KeyQueue::TryPop(uint8_t* byte) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (count_ == 0) return false;

@@ -2,6 +2,7 @@
 // the program, possibly from two threads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,7 +18,8 @@ class KeyQueue {
   void PushKey(const uint8_t* bytes, int count);
   void PushKey(uint8_t byte) { PushKey(&byte, 1); }
 
-  bool Empty();
+  // Without the lock: a program polls this between every two MCUs it draws.
+  bool Empty() const { return count_.load(std::memory_order_acquire) == 0; }
   // Takes the next byte if there is one.
   bool TryPop(uint8_t* byte);
   // Waits until a byte is queued.
@@ -33,5 +35,6 @@ class KeyQueue {
   std::condition_variable ready_;
   uint8_t bytes_[kCapacity] = {};
   int head_ = 0;
-  int count_ = 0;
+  // Changed under the mutex only; read without it by Empty.
+  std::atomic<int> count_ = 0;
 };
