@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Time to picture, as a user meets it: the whole jpeg-open process off screen
+# (the name on its standard input, Esc for its first key wait) against
+# libjpeg-turbo's djpeg decoding the same file to /dev/null, on the real
+# photographs of scripts/fetch-bench-photos.sh (build/bench-photos/real).
+# PAIRS runs of each (default 5), ours and djpeg in turn; for each photo the
+# median of our times, of djpeg's, and of the ratios pair by pair; then the
+# median and the worst of the photos' ratios. Run it on a quiet machine.
+# Usage: bench/run-time-to-picture.sh [PHOTO.jpg...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+scripts/install-deps.sh >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release --target jpeg-open >/dev/null
+scripts/fetch-bench-photos.sh >/dev/null
+program=$top/build/release/bin/jpeg-open
+pairs=${PAIRS:-5}
+photos=("$@")
+((${#photos[@]})) || photos=(build/bench-photos/real/*.jpg)
+
+# Milliseconds a command takes, with a fraction.
+elapsed() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000)) 1000" | awk '{ printf "%.2f", $1 / $2 }'
+}
+ours() {
+  (cd "$(dirname "$1")" && basename "$1" |
+    GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_KEYS=27 "$program")
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-45s %10s %10s %7s\n' photo "ours ms" "djpeg ms" ratio
+ratios=()
+for photo in "${photos[@]}"; do
+  photo=$(cd "$(dirname "$photo")" && pwd)/$(basename "$photo")
+  ourTimes=() theirTimes=() pairRatios=()
+  for ((i = 0; i < pairs; ++i)); do
+    a=$(elapsed ours "$photo")
+    b=$(elapsed djpeg -outfile /dev/null "$photo")
+    ourTimes+=("$a") theirTimes+=("$b")
+    pairRatios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+  done
+  ratio=$(printf '%s\n' "${pairRatios[@]}" | median)
+  ratios+=("$ratio")
+  printf '%-45s %10s %10s %7.2f\n' "$(basename "$photo")" \
+    "$(printf '%s\n' "${ourTimes[@]}" | median)" "$(printf '%s\n' "${theirTimes[@]}" | median)" "$ratio"
+done
+printf 'median ratio %.2f, worst %.2f\n' "$(printf '%s\n' "${ratios[@]}" | median)" \
+  "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)"
