@@ -5,32 +5,25 @@
 # photographs of scripts/fetch-bench-photos.sh (build/bench-photos/real).
 # PAIRS runs of each (default 5), ours and djpeg in turn; for each photo the
 # median of our times, of djpeg's, and of the ratios pair by pair; then the
-# median and the worst of the photos' ratios. Run it on a quiet machine.
+# median and the worst of the photos' ratios. Each run is timed by time-run
+# (bench/time_run.cpp) from its start to its end, both programs started the
+# same way. Run it on a quiet machine.
 # Usage: bench/run-time-to-picture.sh [PHOTO.jpg...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/install-deps.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target jpeg-open >/dev/null
+cmake --build --preset release --target jpeg-open time-run >/dev/null
 scripts/fetch-bench-photos.sh >/dev/null
 program=$top/build/release/bin/jpeg-open
 pairs=${PAIRS:-5}
 photos=("$@")
 ((${#photos[@]})) || photos=(build/bench-photos/real/*.jpg)
 
-# Milliseconds a command takes, with a fraction.
-elapsed() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000)) 1000" | awk '{ printf "%.2f", $1 / $2 }'
-}
-ours() {
-  (cd "$(dirname "$1")" && basename "$1" |
-    GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_KEYS=27 "$program")
-}
+timer=$top/build/release/bin/time-run
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-45s %10s %10s %7s\n' photo "ours ms" "djpeg ms" ratio
@@ -39,8 +32,9 @@ for photo in "${photos[@]}"; do
   photo=$(cd "$(dirname "$photo")" && pwd)/$(basename "$photo")
   ourTimes=() theirTimes=() pairRatios=()
   for ((i = 0; i < pairs; ++i)); do
-    a=$(elapsed ours "$photo")
-    b=$(elapsed djpeg -outfile /dev/null "$photo")
+    basename "$photo" >"$work/name"
+    a=$(GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_KEYS=27 "$timer" "$work/name" "$(dirname "$photo")" "$program")
+    b=$("$timer" - "$(dirname "$photo")" djpeg -outfile /dev/null "$photo")
     ourTimes+=("$a") theirTimes+=("$b")
     pairRatios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
   done

@@ -1,0 +1,43 @@
+// time-run: the wall-clock time of one run of a program, from its start to
+// its end, in milliseconds, for bench/run-time-to-picture.sh.
+//
+//   time-run INPUT-FILE FOLDER PROGRAM [ARGUMENT...]
+//
+// The program runs in FOLDER with its standard input from INPUT-FILE (or
+// /dev/null for "-") and its output and errors thrown away, so that every
+// program measured pays the same for being started.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s INPUT-FILE FOLDER PROGRAM [ARGUMENT...]\n", argv[0]);
+    return 2;
+  }
+  const char* input = std::strcmp(argv[1], "-") == 0 ? "/dev/null" : argv[1];
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(input, O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+        chdir(argv[2]) != 0)
+      _exit(126);
+    execvp(argv[3], argv + 3);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s ended with status %d\n", argv[3], status);
+    return 1;
+  }
+  std::printf("%.2f\n", took.count());
+  return 0;
+}
