@@ -3,13 +3,14 @@
 // DrawDxfFile reads a DXF drawing in text form once, line by line, and draws
 // every entity it recognises as soon as it has read it: LINE, CIRCLE, ARC,
 // POINT, TEXT and MTEXT, POLYLINE with its VERTEX entities up to SEQEND,
-// LWPOLYLINE, SOLID and 3DFACE (its outline, seen from above). A file that
-// writes its group codes without leading blanks ("0" before its first
-// "SECTION") reads as its right-aligned twin would. It does not parse the DXF structure: keywords
-// and group codes are recognised by comparing whole lines, byte for byte, with fixed texts (" 10",
-// "LINE"), on any line of the file, value lines included. Header extents ($EXTMIN, $EXTMAX) stretch
-// the drawing over the whole window; without them a drawing unit is a pixel. Nothing else is read:
-// no layers, colours, line types, blocks or inserts.
+// LWPOLYLINE, SOLID and 3DFACE (its outline, seen from above). It does not
+// parse the DXF structure: keywords and group codes are recognised by
+// comparing whole lines, byte for byte, with fixed texts (" 10", "LINE"), on
+// any line of the file, value lines included. A file that writes its group
+// codes without leading blanks ("0" before its first "SECTION") reads as its
+// right-aligned twin would. Header extents ($EXTMIN, $EXTMAX) stretch the
+// drawing over the whole window; without them a drawing unit is a pixel.
+// Nothing else is read: no layers, colours, line types, blocks or inserts.
 //
 // Bad input: a file that cannot be opened draws nothing. A value that is not
 // a number ends the drawing at once with DxfRunError 106, a failure to read

@@ -118,6 +118,29 @@ class RunFolderTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  // Runs the viewer off screen in runFolder with its keys, standard input
+  // from input.txt and its output and errors to files of the run's folder;
+  // one that picks in its listing first walks there to `file` (the walk is
+  // tried again while the status is not `expected`). `keys` gets the keys of
+  // the last run.
+  int RunViewer(const Viewer& viewer, const fs::path& runFolder, const fs::path& file, int expected,
+                std::string& keys) {
+    int status = -1;
+    keys = viewer.keys;
+    auto run = [&](const std::string& runKeys) {
+      keys = runKeys;
+      status = RunProgram(viewer.program, runFolder.string(),
+                          {{"GRAPHWINDOW_PLATFORM", "offscreen"}, {"GRAPHWINDOW_KEYS", keys}},
+                          kSecondsPerRun, (folder_ / "input.txt").string(),
+                          (folder_ / "output.txt").string(), (folder_ / "errors.txt").string());
+    };
+    if (viewer.picksInListing)
+      RunWalkingTo(file, viewer.keys, run, [&] { return status == expected; });
+    else
+      run(keys);
+    return status;
+  }
+
   fs::path folder_;
 };
 
@@ -132,7 +155,7 @@ TEST_P(MalformedFile, EndsAsItsKeysSay) {
   // run's folder; jpeg-browse walks to the file from the root; a program that
   // asks on the console runs beside the files and is given the name.
   fs::path runFolder = folder_;
-  std::string keys = viewer.keys;
+  std::string keys;
   std::string input;
   if (viewer.readsName) {
     fs::copy_file(file, folder_ / viewer.readsName);
@@ -145,20 +168,8 @@ TEST_P(MalformedFile, EndsAsItsKeysSay) {
       std::string_view(viewer.kind) == "dxf" && GetParam().file.starts_with("bad-number-");
   const int expected = badNumber ? 106 : 0;
 
-  int status = -1;
-  auto run = [&](const std::string& runKeys) {
-    keys = runKeys;
-    status = RunProgram(viewer.program, runFolder.string(),
-                        {{"GRAPHWINDOW_PLATFORM", "offscreen"}, {"GRAPHWINDOW_KEYS", keys}},
-                        kSecondsPerRun, (folder_ / "input.txt").string(),
-                        (folder_ / "output.txt").string(), (folder_ / "errors.txt").string());
-  };
-  if (viewer.picksInListing) {
-    RunWalkingTo(file, viewer.keys, run, [&] { return status == expected; });
-    if (HasFailure()) return;
-  } else {
-    run(keys);
-  }
+  const int status = RunViewer(viewer, runFolder, file, expected, keys);
+  if (viewer.picksInListing && HasFailure()) return;
   const std::string errors = ReadText(folder_ / "errors.txt");
   EXPECT_EQ(status, expected) << "(-1: ended by a signal, or still running after " << kSecondsPerRun
                               << " s; 3: it wanted more keys than the script's)\nkeys: " << keys
@@ -238,19 +249,8 @@ TEST_P(SpecialFile, IsAFileThatCannotBeOpened) {
   // The console question takes the name (with an extension, so that none is
   // added); the listing walks to it (and picks only such a name).
   std::ofstream(folder_ / "input.txt") << (viewer.readsName ? "" : "special.jpg\n");
-  int status = -1;
-  std::string keys = viewer.keys;
-  auto run = [&](const std::string& runKeys) {
-    keys = runKeys;
-    status = RunProgram(viewer.program, files.string(),
-                        {{"GRAPHWINDOW_PLATFORM", "offscreen"}, {"GRAPHWINDOW_KEYS", keys}},
-                        kSecondsPerRun, (folder_ / "input.txt").string(),
-                        (folder_ / "output.txt").string(), (folder_ / "errors.txt").string());
-  };
-  if (viewer.picksInListing)
-    RunWalkingTo(special, viewer.keys, run, [&] { return status == 0; });
-  else
-    run(keys);
+  std::string keys;
+  const int status = RunViewer(viewer, files, special, 0, keys);
   EXPECT_EQ(status, 0) << "keys: " << keys << "\nstandard error:\n"
                        << ReadText(folder_ / "errors.txt").substr(0, 4000);
 }
