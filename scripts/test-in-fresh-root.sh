@@ -36,6 +36,9 @@ if [ -z "$mirror" ]; then
 fi
 
 root=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
+# mktemp makes the folder for its owner alone; a system's root folder is open
+# to every user (the tests run a program as an unprivileged user too).
+chmod 755 "$root"
 mounted=()
 phases=()
 phase_name=""
