@@ -27,9 +27,13 @@ namespace {
 constexpr Uint32 kFrameMs = 16;
 
 // Spin wait points: the polls timed, and how much slower than bare looks at
-// the key queue they may come to count as a program doing nothing else.
+// the key queue they may come to count as a program doing nothing else. Polls
+// that come within kSpinFloor of each other count as such in any case: no
+// reader does a piece of work (a line of a drawing, an MCU) in that time,
+// and a bare look may be too quick to time well.
 constexpr long kSpinSample = 10000;
 constexpr int kSpinPace = 3;
+constexpr std::chrono::nanoseconds kSpinFloor{15};
 
 // What a keypad key is with NumLock off: its grey twin (Up for 8, Home for
 // 7, ...). With NumLock on it types its digit or point instead, as text.
@@ -192,7 +196,8 @@ class ScreenPlatform : public GraphPlatform {
   long SpinWaitPoint(bool again) override {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
-    if (again && now - sampleStart_ < kSpinSample * kSpinPace * BareLookTime()) {
+    const std::chrono::nanoseconds pace = std::max(kSpinPace * BareLookTime(), kSpinFloor);
+    if (again && now - sampleStart_ < kSpinSample * pace) {
       shared_.keys.WaitNotEmptyFor(std::chrono::milliseconds(50));
       sampleStart_ = Clock::now();
       return kSpinSample;
