@@ -1,22 +1,32 @@
 // time-run: the wall-clock time of one run of a program, from its start to
 // its end, in milliseconds, for bench/run-time-to-picture.sh.
 //
-//   time-run INPUT-FILE FOLDER PROGRAM [ARGUMENT...]
+//   time-run [--status N] INPUT-FILE FOLDER PROGRAM [ARGUMENT...]
 //
 // The program runs in FOLDER with its standard input from INPUT-FILE (or
 // /dev/null for "-") and its output and errors thrown away, so that every
-// program measured pays the same for being started.
+// program measured pays the same for being started. The run must end with
+// status 0, or with N when --status N is given.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
+  int expected = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--status") == 0) {
+    expected = std::atoi(argv[2]);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s INPUT-FILE FOLDER PROGRAM [ARGUMENT...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--status N] INPUT-FILE FOLDER PROGRAM [ARGUMENT...]\n",
+                 argv[0]);
     return 2;
   }
   const char* input = std::strcmp(argv[1], "-") == 0 ? "/dev/null" : argv[1];
@@ -34,7 +44,7 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(child, &status, 0);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
     std::fprintf(stderr, "%s ended with status %d\n", argv[3], status);
     return 1;
   }

@@ -22,13 +22,16 @@
 void BuildBasisTable(JpegTables& tables) {
   const long double pi = std::numbers::pi_v<long double>;
   const long double root2 = std::sqrt(2.0L);
+  // The 64 cosines the weights are made of, each worked out once.
+  long double cosine[8][8];
+  for (int u = 0; u < 8; ++u)
+    for (int a = 0; a < 8; ++a) cosine[u][a] = std::cos(u * (2 * a + 1) * pi / 16);
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b)
       for (int n = 0; n < 64; ++n) {
         const int u = n / 8;
         const int v = n % 8;
-        double t = static_cast<double>(std::cos(u * (2 * a + 1) * pi / 16) * 128 *
-                                       std::cos(v * (2 * b + 1) * pi / 16));
+        double t = static_cast<double>(cosine[u][a] * 128 * cosine[v][b]);
         if (u == 0) t = static_cast<double>(t / root2);
         if (v == 0) t = static_cast<double>(t / root2);
         tables.BasisTable[a][b][n] = static_cast<int32_t>(RoundHalfEven(t / 4));

@@ -1,10 +1,12 @@
 // The off-screen platform: pages in memory, keys from a script, and a PNG of
 // the shown page at every wait point. Its OpenGL is an EGL context without a
 // display (Mesa's surfaceless platform, drawing into an 800x600 pbuffer), so
-// that OpenGL programs run in tests with no X server at all.
+// that OpenGL programs run in tests with no X server at all. EGL is loaded
+// when a program first selects OpenGL: the others never load it.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "window/graph_platform.h"
@@ -20,6 +23,73 @@
 #include "window/png_file.h"
 
 namespace {
+
+// The EGL and OpenGL calls of the platform, from the system's EGL library.
+struct EglCalls {
+  decltype(&eglGetProcAddress) getProcAddress;
+  decltype(&eglGetError) getError;
+  decltype(&eglGetDisplay) getDisplay;
+  decltype(&eglInitialize) initialize;
+  decltype(&eglBindAPI) bindApi;
+  decltype(&eglChooseConfig) chooseConfig;
+  decltype(&eglCreatePbufferSurface) createPbufferSurface;
+  decltype(&eglCreateContext) createContext;
+  decltype(&eglMakeCurrent) makeCurrent;
+  decltype(&eglDestroyContext) destroyContext;
+  decltype(&eglDestroySurface) destroySurface;
+  decltype(&glFinish) finish;
+  decltype(&glGetIntegerv) getIntegerv;
+  decltype(&glPixelStorei) pixelStorei;
+  decltype(&glReadPixels) readPixels;
+};
+
+// Loads the calls once; null, with the reason in *error, when the library or
+// one of them is missing.
+const EglCalls* LoadEglCalls(const char** error) {
+  static EglCalls calls;
+  static bool loaded = false;
+  if (loaded) return &calls;
+  void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    *error = dlerror();
+    return nullptr;
+  }
+  bool complete = true;
+  auto load = [&](auto& call, const char* name) {
+    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+    complete = complete && call;
+  };
+  load(calls.getProcAddress, "eglGetProcAddress");
+  load(calls.getError, "eglGetError");
+  load(calls.getDisplay, "eglGetDisplay");
+  load(calls.initialize, "eglInitialize");
+  load(calls.bindApi, "eglBindAPI");
+  load(calls.chooseConfig, "eglChooseConfig");
+  load(calls.createPbufferSurface, "eglCreatePbufferSurface");
+  load(calls.createContext, "eglCreateContext");
+  load(calls.makeCurrent, "eglMakeCurrent");
+  load(calls.destroyContext, "eglDestroyContext");
+  load(calls.destroySurface, "eglDestroySurface");
+  if (!complete) {
+    *error = "the EGL library lacks a call";
+    return nullptr;
+  }
+  // OpenGL's own calls come through EGL, which knows where they are.
+  auto loadGl = [&](auto& call, const char* name) {
+    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(calls.getProcAddress(name));
+    complete = complete && call;
+  };
+  loadGl(calls.finish, "glFinish");
+  loadGl(calls.getIntegerv, "glGetIntegerv");
+  loadGl(calls.pixelStorei, "glPixelStorei");
+  loadGl(calls.readPixels, "glReadPixels");
+  if (!complete) {
+    *error = "EGL finds no OpenGL";
+    return nullptr;
+  }
+  loaded = true;
+  return &calls;
+}
 
 class OffscreenPlatform : public GraphPlatform {
  public:
@@ -47,9 +117,9 @@ class OffscreenPlatform : public GraphPlatform {
 
   void Close() override {
     if (display_ == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    egl_->makeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_ != EGL_NO_CONTEXT) egl_->destroyContext(display_, context_);
+    if (surface_ != EGL_NO_SURFACE) egl_->destroySurface(display_, surface_);
     // The display stays initialised: terminating it unloads Mesa's driver
     // with some of its memory still in use, which leak checks then report.
     display_ = EGL_NO_DISPLAY;
@@ -67,12 +137,13 @@ class OffscreenPlatform : public GraphPlatform {
   void SelectGL(bool on) override {
     if (!on) {
       if (display_ != EGL_NO_DISPLAY)
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        egl_->makeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       glMode_ = false;
       return;
     }
     if (context_ == EGL_NO_CONTEXT) CreateContext();
-    if (!eglMakeCurrent(display_, surface_, surface_, context_)) FailGL("cannot use the context");
+    if (!egl_->makeCurrent(display_, surface_, surface_, context_))
+      FailGL("cannot use the context");
     glMode_ = true;
   }
 
@@ -80,14 +151,14 @@ class OffscreenPlatform : public GraphPlatform {
   // when a snapshot wants it.
   void PresentGL() override {
     if (!glMode_) return;
-    glFinish();
+    egl_->finish();
     if (!snapshots_.empty()) {
       GLint alignment = 4;
-      glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      egl_->getIntegerv(GL_PACK_ALIGNMENT, &alignment);
+      egl_->pixelStorei(GL_PACK_ALIGNMENT, 1);
       static std::vector<uint8_t> bottomUp(kPageWidth * kPageHeight * 3);
-      glReadPixels(0, 0, kPageWidth, kPageHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-      glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+      egl_->readPixels(0, 0, kPageWidth, kPageHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+      egl_->pixelStorei(GL_PACK_ALIGNMENT, alignment);
       const size_t row = kPageWidth * 3;
       glFrame_.resize(row * kPageHeight);
       for (int y = 0; y < kPageHeight; ++y)
@@ -125,9 +196,9 @@ class OffscreenPlatform : public GraphPlatform {
     if (byte >= 0) shared_.keys.PushKey(static_cast<uint8_t>(byte));
   }
 
-  [[noreturn]] static void FailGL(const char* what) {
+  [[noreturn]] void FailGL(const char* what) {
     std::fprintf(stderr, "graph window: no OpenGL without a display: %s (EGL error 0x%x)\n", what,
-                 eglGetError());
+                 egl_->getError());
     std::exit(1);
   }
 
@@ -135,14 +206,20 @@ class OffscreenPlatform : public GraphPlatform {
   // display where that platform is missing, with the deepest depth buffer
   // up to 32 bits.
   void CreateContext() {
+    const char* error = nullptr;
+    egl_ = LoadEglCalls(&error);
+    if (!egl_) {
+      std::fprintf(stderr, "graph window: no OpenGL without a display: %s\n", error);
+      std::exit(1);
+    }
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        egl_->getProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay)
       display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display_ == EGL_NO_DISPLAY) display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
+    if (display_ == EGL_NO_DISPLAY) display_ = egl_->getDisplay(EGL_DEFAULT_DISPLAY);
+    if (display_ == EGL_NO_DISPLAY || !egl_->initialize(display_, nullptr, nullptr))
       FailGL("no EGL display");
-    if (!eglBindAPI(EGL_OPENGL_API)) FailGL("EGL has no desktop OpenGL");
+    if (!egl_->bindApi(EGL_OPENGL_API)) FailGL("EGL has no desktop OpenGL");
     EGLConfig config = nullptr;
     EGLint found = 0;
     for (EGLint depth : {32, 24, 16}) {
@@ -159,18 +236,19 @@ class OffscreenPlatform : public GraphPlatform {
                                    EGL_RENDERABLE_TYPE,
                                    EGL_OPENGL_BIT,
                                    EGL_NONE};
-      if (eglChooseConfig(display_, attributes, &config, 1, &found) && found == 1) break;
+      if (egl_->chooseConfig(display_, attributes, &config, 1, &found) && found == 1) break;
     }
     if (found != 1) FailGL("no configuration with colour and depth");
     const EGLint size[] = {EGL_WIDTH, kPageWidth, EGL_HEIGHT, kPageHeight, EGL_NONE};
-    surface_ = eglCreatePbufferSurface(display_, config, size);
+    surface_ = egl_->createPbufferSurface(display_, config, size);
     if (surface_ == EGL_NO_SURFACE) FailGL("cannot make an 800x600 surface");
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
+    context_ = egl_->createContext(display_, config, EGL_NO_CONTEXT, nullptr);
     if (context_ == EGL_NO_CONTEXT) FailGL("cannot make a context");
     glFrame_.assign(kPageWidth * kPageHeight * 3, 0);
   }
 
   GraphShared& shared_;
+  const EglCalls* egl_ = nullptr;  // loaded with the first context
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
   EGLSurface surface_ = EGL_NO_SURFACE;

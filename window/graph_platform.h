@@ -3,6 +3,7 @@
 // memory for tests and scripted runs (graph_offscreen.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,8 +18,16 @@ struct GraphShared {
   bool palette = false;  // colours index the VGA palette instead of being RGB
   KeyQueue keys;
   // Held by the program while it draws and by the platform while it shows a
-  // page, when the platform shows pages from a thread of its own.
+  // page, when the platform shows pages from a thread of its own. The
+  // program keeps it from one drawing operation to the next; the platform
+  // sets pageWanted before it waits for the lock, and the program then lets
+  // it go at the end of its operation and waits until the platform has had
+  // it.
   std::mutex pageLock;
+  std::atomic<bool> pageWanted{false};
+  // The program holds the lock and has drawn on the shown page meanwhile;
+  // PageChanged follows when it lets the lock go.
+  std::atomic<bool> shownPageDrawn{false};
 };
 
 // The shown page as 800x600 RGB bytes, through the palette in palette mode.
@@ -37,7 +46,8 @@ class GraphPlatform {
   // Whether another thread reads the pages, so that drawing must hold
   // GraphShared::pageLock.
   virtual bool LocksPages() const = 0;
-  // The shown page, or what is drawn on it, changed.
+  // The shown page, or what is drawn on it, changed (told when the program
+  // lets the page lock go).
   virtual void PageChanged() = 0;
   // ReadKeyCode found the queue empty; returns when a byte may be queued.
   virtual void WaitForKey() = 0;

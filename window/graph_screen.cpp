@@ -5,6 +5,9 @@
 // the shown page to the window about 60 times a second when it changed, so
 // the window stays alive while the program draws or waits for a key. The
 // program's thread only draws into the pages, under the page lock.
+//
+// It is a module of its own ("graph-screen.so"), loaded when a window is
+// first shown on screen: a run off screen never loads SDL, X or OpenGL.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -298,7 +301,11 @@ class ScreenPlatform : public GraphPlatform {
       }
       const uint64_t version = version_.load(std::memory_order_relaxed);
       const Uint32 now = SDL_GetTicks();
-      if (!glMode_ && (version != presented || repaint) && now - lastPresent >= kFrameMs) {
+      // While the program draws on the shown page, the page is shown once a
+      // frame; PageChanged tells of the rest.
+      const bool drawing = shared_.shownPageDrawn.load(std::memory_order_relaxed);
+      if (!glMode_ && (version != presented || repaint || drawing) &&
+          now - lastPresent >= kFrameMs) {
         Present();
         presented = version;
         repaint = false;
@@ -374,30 +381,37 @@ class ScreenPlatform : public GraphPlatform {
     }
   }
 
+  // Copies the shown page out under the page lock, which the program's
+  // thread gives up at the end of its current drawing operation when asked,
+  // and converts it for the window without the lock.
   void Present() {
+    shared_.pageWanted.store(true, std::memory_order_relaxed);
+    bool palette;
+    {
+      std::lock_guard<std::mutex> lock(shared_.pageLock);
+      shared_.pageWanted.store(false, std::memory_order_release);
+      std::memcpy(&shown_, &shared_.pages[shared_.shownPage], sizeof shown_);
+      palette = shared_.palette;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     const SDL_PixelFormat* format = surface->format;
     const bool direct = format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
                         format->Bloss == 0;
-    {
-      std::lock_guard<std::mutex> lock(shared_.pageLock);
-      const GraphPage& page = shared_.pages[shared_.shownPage];
-      for (int y = 0; y < kPageHeight && y < surface->h; ++y) {
-        auto* row =
-            static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
-        for (int x = 0; x < kPageWidth && x < surface->w; ++x) {
-          uint8_t rgb[3];
-          ColourToRgb(shared_.palette, page.pixels[y][x], rgb);
-          if (direct) {
-            reinterpret_cast<Uint32*>(row)[x] = (Uint32{rgb[0]} << format->Rshift) |
-                                                (Uint32{rgb[1]} << format->Gshift) |
-                                                (Uint32{rgb[2]} << format->Bshift) | format->Amask;
-          } else {
-            const Uint32 pixel = SDL_MapRGB(format, rgb[0], rgb[1], rgb[2]);
-            std::memcpy(row + x * format->BytesPerPixel, &pixel, format->BytesPerPixel);
-          }
+    for (int y = 0; y < kPageHeight && y < surface->h; ++y) {
+      auto* row =
+          static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+      for (int x = 0; x < kPageWidth && x < surface->w; ++x) {
+        uint8_t rgb[3];
+        ColourToRgb(palette, shown_.pixels[y][x], rgb);
+        if (direct) {
+          reinterpret_cast<Uint32*>(row)[x] = (Uint32{rgb[0]} << format->Rshift) |
+                                              (Uint32{rgb[1]} << format->Gshift) |
+                                              (Uint32{rgb[2]} << format->Bshift) | format->Amask;
+        } else {
+          const Uint32 pixel = SDL_MapRGB(format, rgb[0], rgb[1], rgb[2]);
+          std::memcpy(row + x * format->BytesPerPixel, &pixel, format->BytesPerPixel);
         }
       }
     }
@@ -406,6 +420,7 @@ class ScreenPlatform : public GraphPlatform {
   }
 
   GraphShared& shared_;
+  GraphPage shown_;  // the shown page as last copied
   std::string title_;
   std::thread thread_;
   // Spin wait points: the start of the timed sample, and the time of one
@@ -457,6 +472,8 @@ class ScreenPlatform : public GraphPlatform {
 
 }  // namespace
 
-std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared) {
-  return std::make_unique<ScreenPlatform>(shared);
+// The module's entry point (see MakeScreenPlatform).
+extern "C" [[gnu::visibility("default")]] GraphPlatform* MakeGraphScreenPlatform(
+    GraphShared* shared) {
+  return new ScreenPlatform(*shared);
 }

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "window/graph_inspect.h"
 #include "window/graph_platform.h"
 #include "window/text_render.h"
 #include "window/vga_palette.h"
+#include "window/viewer_module.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ struct GraphWindowState {
   std::unique_ptr<GraphPage[], FreePages> pages;
   std::unique_ptr<GraphPlatform> platform;
   bool lockPages = false;
+  bool holdingPages = false;   // the program's thread holds the page lock
+  bool drewShownPage = false;  // and has drawn on the shown page meanwhile
   int drawPage = 0;
   uint32_t drawColour = 0;
   int fillPattern = kSolidFill;
@@ -42,6 +46,12 @@ struct GraphWindowState {
   long emptyPolls = 0;
   // The platform asked for the polls since its last spin wait point.
   bool spinAgain = false;
+
+  // A run that ends while the program holds the page lock (exit after an
+  // error) lets the window's thread, which the platform then stops, have it.
+  ~GraphWindowState() {
+    if (holdingPages) shared.pageLock.unlock();
+  }
 };
 
 GraphWindowState gw;
@@ -102,21 +112,56 @@ uint32_t Normalise(uint32_t colour) {
   return gw.shared.palette ? colour & 0xFF : colour & 0xFFFFFF;
 }
 
-// Holds the page lock, when the platform shows pages from a thread of its
-// own, for one drawing operation, and tells it afterwards when the shown page
-// was drawn on. Off screen nothing else reads the pages: no lock, no notice.
+// On screen the window's thread reads the shown page while the program
+// draws. The program's thread takes the page lock at its first drawing
+// operation and keeps it from one operation to the next, for a lock per
+// operation would cost more than many of them (a pixel). It lets it go when
+// the window's thread asks for it (to show the page, at most once a frame),
+// and at every operation that may wait or hand the program to something
+// else: the key operations, showing another page, OpenGL, closing. Off
+// screen nothing else reads the pages: no lock, no notice.
 class PageAccess {
  public:
   PageAccess() {
-    if (gw.lockPages) gw.shared.pageLock.lock();
+    if (gw.lockPages && !gw.holdingPages) [[unlikely]]
+      TakePages();
   }
   ~PageAccess() {
     if (!gw.lockPages) return;
-    gw.shared.pageLock.unlock();
-    if (gw.drawPage == gw.shared.shownPage) gw.platform->PageChanged();
+    if (gw.drawPage == gw.shared.shownPage && !gw.drewShownPage) {
+      gw.drewShownPage = true;
+      gw.shared.shownPageDrawn.store(true, std::memory_order_relaxed);
+    }
+    if (gw.shared.pageWanted.load(std::memory_order_relaxed)) [[unlikely]]
+      ReleasePages();
   }
   GraphPage& page() { return gw.pages[gw.drawPage]; }
+
+  // Gives the lock back, and tells the platform when the shown page changed
+  // meanwhile.
+  static void ReleasePages() {
+    if (!gw.holdingPages) return;
+    gw.holdingPages = false;
+    const bool changed = gw.drewShownPage;
+    gw.drewShownPage = false;
+    gw.shared.shownPageDrawn.store(false, std::memory_order_relaxed);
+    gw.shared.pageLock.unlock();
+    if (changed) gw.platform->PageChanged();
+  }
+
+ private:
+  // The window's thread may be waiting for the lock it asked for: it gets
+  // it first.
+  [[gnu::noinline]] static void TakePages() {
+    while (gw.shared.pageWanted.load(std::memory_order_acquire)) std::this_thread::yield();
+    gw.shared.pageLock.lock();
+    gw.holdingPages = true;
+  }
 };
+
+void ReleasePages() {
+  PageAccess::ReleasePages();
+}
 
 // The palette entry nearest to a colour, remembered: the search goes through
 // all 256 entries, and programs ask for the same few colours again and again.
@@ -134,24 +179,16 @@ uint8_t CachedPaletteEntry(int red, int green, int blue) {
 
 }  // namespace
 
-void ColourToRgb(bool palette, uint32_t colour, uint8_t* rgb) {
-  if (palette) {
-    const PaletteEntry& entry = kVgaPalette[colour & 0xFF];
-    rgb[0] = entry.red;
-    rgb[1] = entry.green;
-    rgb[2] = entry.blue;
-  } else {
-    rgb[0] = colour & 0xFF;
-    rgb[1] = (colour >> 8) & 0xFF;
-    rgb[2] = (colour >> 16) & 0xFF;
+std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared) {
+  using Make = GraphPlatform* (*)(GraphShared*);
+  const char* error = nullptr;
+  static const auto make = reinterpret_cast<Make>(
+      ViewerModuleEntry("graph-screen.so", "MakeGraphScreenPlatform", &error));
+  if (!make) {
+    std::fprintf(stderr, "graph window: no window on screen: %s\n", error);
+    std::exit(1);
   }
-}
-
-void ShownPageToRgb(const GraphShared& shared, uint8_t* rgb) {
-  const GraphPage& page = shared.pages[shared.shownPage];
-  for (int y = 0; y < kPageHeight; ++y)
-    for (int x = 0; x < kPageWidth; ++x, rgb += 3)
-      ColourToRgb(shared.palette, page.pixels[y][x], rgb);
+  return std::unique_ptr<GraphPlatform>(make(&shared));
 }
 
 void FailGraphSetup(const char* variable, const std::string& message) {
@@ -212,6 +249,7 @@ void CloseGraphWindow() {
   Begin();
   Trace("CloseGraphWindow");
   if (!gw.open) return;
+  ReleasePages();
   gw.platform->Close();
   gw.platform.reset();
   gw.open = false;
@@ -358,6 +396,7 @@ void SetShownPage(int page) {
   Begin();
   Trace("SetShownPage") << page;
   if (!gw.open || page < 0 || page >= 4) return;
+  ReleasePages();
   {
     std::lock_guard<std::mutex> lock(gw.shared.pageLock);
     gw.shared.shownPage = page;
@@ -367,6 +406,7 @@ void SetShownPage(int page) {
 
 bool KeyWaiting() {
   Start();
+  ReleasePages();
   bool waiting = gw.open && !gw.shared.keys.Empty();
   if (gw.open && !waiting && ++gw.emptyPolls >= kSpinWaitPolls) {
     if (gw.trace) std::fflush(gw.trace);
@@ -381,6 +421,7 @@ bool KeyWaiting() {
 
 uint8_t ReadKeyCode() {
   Begin();
+  ReleasePages();
   uint8_t code = 0;
   if (gw.open) {
     while (!gw.shared.keys.TryPop(&code)) {
@@ -407,6 +448,7 @@ void SelectGLTarget(bool on) {
   Begin();
   Trace("SelectGLTarget") << (on ? 1 : 0);
   if (!gw.open) return;
+  ReleasePages();
   // Checked here, not by the platforms, so that a program that forgot the
   // set-up fails alike on screen and off screen.
   if (on && !gw.glWindow) {
@@ -422,5 +464,6 @@ void PresentGraph(int mode) {
   Begin();
   Trace("PresentGraph") << mode;
   if (!gw.open || mode != kPresentGLFrame) return;
+  ReleasePages();
   gw.platform->PresentGL();
 }

@@ -2,7 +2,9 @@
 # dxf-view in a real window: the exact drawing shows exactly the pixels that
 # the off-screen platform snapshots, a key turns it into the sketched style
 # (different on every run, so only checked to differ), the next key brings
-# the exact drawing back, and Esc ends with status 0.
+# the exact drawing back, and Esc ends with status 0. A drawing whose last
+# number is bad ends the program with the run-time error 106 once the lines
+# before it are drawn, its window open.
 # Usage: dxf_view_on_screen.sh DXF-VIEW SCREEN_CHECK SAMPLES-FOLDER
 set -euo pipefail
 program=$1
@@ -39,4 +41,11 @@ x_expect_window "$window" "$x_work/off/0001.png" "$screen_check"
 
 xdotool key Escape
 x_expect_exit "$viewer" "Esc did not end dxf-view"
-echo "dxf-view on screen: exact as off screen, sketched on a key"
+
+mkdir "$x_work/bad"
+last=$(grep -n '^ 10' dxf.dxf | tail -n 1 | cut -d: -f1)
+awk -v bad=$((last + 1)) 'NR == bad { print "1x5"; next } { print }' dxf.dxf >"$x_work/bad/dxf.dxf"
+status=0
+(cd "$x_work/bad" && timeout 20 "$program" 2>"$x_work/bad/stderr") || status=$?
+[ "$status" = 106 ] || { echo "a bad number ended dxf-view with $status, not 106"; exit 1; }
+echo "dxf-view on screen: exact as off screen, sketched on a key, ends at a bad number"
