@@ -221,6 +221,27 @@ __attribute__((target("avx2"))) void ComputeMcuColours(JpegDecoderState& state, 
   }
 }
 
+// The pixels of one MCU that the page keeps, plotted with one window
+// operation: the same page as one PlotPixel and MakeRgbColor call each, and
+// the same calls when they are traced.
+class PlottedPoints {
+ public:
+  void Add(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) {
+    xs_[count_] = x;
+    ys_[count_] = y;
+    red_[count_] = red;
+    green_[count_] = green;
+    blue_[count_] = blue;
+    ++count_;
+  }
+  void Plot() { PlotRgbPixels(count_, xs_, ys_, red_, green_, blue_); }
+
+ private:
+  int count_ = 0;
+  int16_t xs_[256], ys_[256];
+  uint8_t red_[256], green_[256], blue_[256];
+};
+
 // An MCU with at least this many pixels to plot has its colours worked out
 // all at once with vector instructions, fewer one by one.
 constexpr int kManyPlottedPixels = 64;
@@ -270,6 +291,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
     plottedColumns[columnCount] = std::bit_width(left) - 1;
     left &= ~(1u << plottedColumns[columnCount]);
   }
+  PlottedPoints points;
   const bool oneChromaShape =
       scan.mcuBlocksH[2] == scan.mcuBlocksH[3] && scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
   const ChromaRows pattern = ChromaRowPattern(state);
@@ -285,9 +307,10 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       for (int j = 0; j < columnCount; ++j) {
         const int x = plottedColumns[j];
         const int p = 16 * x + y;
-        PlotPixel(columns[x], rows[y], MakeRgbColor(colours[0][p], colours[1][p], colours[2][p]));
+        points.Add(columns[x], rows[y], colours[0][p], colours[1][p], colours[2][p]);
       }
     }
+    points.Plot();
     return;
   }
   for (int i = 0; i < rowCount; ++i) {
@@ -301,12 +324,13 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
         const RgbSample rgb =
             YCbCrToRgb(sample[0], state.mcu.McuBuffer[fast.chromaColumn[0][x]][cbRow][1],
                        state.mcu.McuBuffer[fast.chromaColumn[1][x]][crRow][2]);
-        PlotPixel(columns[x], rows[y], MakeRgbColor(rgb.red, rgb.green, rgb.blue));
+        points.Add(columns[x], rows[y], rgb.red, rgb.green, rgb.blue);
       } else {
-        PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
+        points.Add(columns[x], rows[y], sample[0], sample[1], sample[2]);
       }
     }
   }
+  points.Plot();
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct GraphWindowState {
   uint32_t fillColour = 0;
   TextStyle text;
   long emptyPolls = 0;
+  long quickPollsGranted = 0;  // keyPolls.quickPollsLeft as last granted
   // The platform asked for the polls since its last spin wait point.
   bool spinAgain = false;
 
@@ -101,11 +102,12 @@ class Trace {
   FILE* file_;
 };
 
-// Every operation but KeyWaiting starts here.
+// Every operation but KeyWaiting starts here: it ends a run of empty polls.
 void Begin() {
   Start();
   gw.emptyPolls = 0;
   gw.spinAgain = false;
+  gw.quickPollsGranted = keyPolls.quickPollsLeft = 0;
 }
 
 uint32_t Normalise(uint32_t colour) {
@@ -310,6 +312,23 @@ void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
   PagePlot(access.page(), x, y, Normalise(colour));
 }
 
+void PlotRgbPixels(int count, const int16_t* xs, const int16_t* ys, const uint8_t* red,
+                   const uint8_t* green, const uint8_t* blue) {
+  if (gw.trace) {
+    for (int i = 0; i < count; ++i) PlotPixel(xs[i], ys[i], MakeRgbColor(red[i], green[i], blue[i]));
+    return;
+  }
+  Begin();
+  if (!gw.open) return;
+  PageAccess access;
+  GraphPage& page = access.page();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t colour = gw.shared.palette ? CachedPaletteEntry(red[i], green[i], blue[i])
+                                              : red[i] | (green[i] << 8) | (blue[i] << 16);
+    PagePlot(page, xs[i], ys[i], colour);
+  }
+}
+
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   Begin();
   Trace("DrawLine") << x1 << y1 << x2 << y2;
@@ -404,8 +423,13 @@ void SetShownPage(int page) {
   gw.platform->PageChanged();
 }
 
-bool KeyWaiting() {
+KeyPolls keyPolls;
+
+bool KeyWaitingSlowly() {
   Start();
+  // The quick polls made since the last grant were empty polls too.
+  gw.emptyPolls += gw.quickPollsGranted - keyPolls.quickPollsLeft;
+  gw.quickPollsGranted = keyPolls.quickPollsLeft = 0;
   ReleasePages();
   bool waiting = gw.open && !gw.shared.keys.Empty();
   if (gw.open && !waiting && ++gw.emptyPolls >= kSpinWaitPolls) {
@@ -416,6 +440,11 @@ bool KeyWaiting() {
     waiting = !gw.shared.keys.Empty();
   }
   Trace("KeyWaiting").Result(waiting);
+  // The empty polls that may follow before the next spin wait point.
+  if (gw.open && !gw.trace && !waiting) {
+    gw.quickPollsGranted = keyPolls.quickPollsLeft = kSpinWaitPolls - 1 - gw.emptyPolls;
+    keyPolls.keys = &gw.shared.keys;
+  }
   return waiting;
 }
 

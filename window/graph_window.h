@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "window/graph_codes.h"
+#include "window/key_queue.h"
 
 struct GraphPoint {
   int32_t x;
@@ -52,6 +53,10 @@ void SetDrawColor(uint32_t colour);
 uint32_t MakeRgbColor(int red, int green, int blue);
 
 void PlotPixel(int16_t x, int16_t y, uint32_t colour);
+// PlotPixel(xs[i], ys[i], MakeRgbColor(red[i], green[i], blue[i])) for i from
+// 0 to count - 1, in one operation (so traced, as those calls).
+void PlotRgbPixels(int count, const int16_t* xs, const int16_t* ys, const uint8_t* red,
+                   const uint8_t* green, const uint8_t* blue);
 // Both end points are drawn.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawCircle(int16_t x, int16_t y, int16_t radius);
@@ -85,7 +90,7 @@ void SetDrawPage(int page);
 void SetShownPage(int page);
 
 // Whether a key byte is queued.
-bool KeyWaiting();
+inline bool KeyWaiting();
 // The next key byte, waiting while there is none; 0 at once without a window.
 // An ordinary key gives its character code, a key without one gives 0 and
 // then its PC scan code. The close box gives 0, 107.
@@ -110,3 +115,22 @@ void PresentGraph(int mode);
 // later drawing of the same operation covers up may be left out only when
 // they are not, since the trace would show the difference.
 bool GraphTracing();
+
+// KeyWaiting's usual answer without a call, for programs that poll it in a
+// tight loop: while keyPolls grants quick polls (never when the operations
+// are traced, nor with no window open), an empty queue is answered here and
+// the poll counted; every other case is KeyWaitingSlowly's.
+struct KeyPolls {
+  long quickPollsLeft = 0;
+  const KeyQueue* keys = nullptr;
+};
+extern KeyPolls keyPolls;
+bool KeyWaitingSlowly();
+
+inline bool KeyWaiting() {
+  if (keyPolls.quickPollsLeft > 0 && keyPolls.keys->Empty()) [[likely]] {
+    --keyPolls.quickPollsLeft;
+    return false;
+  }
+  return KeyWaitingSlowly();
+}
