@@ -1,13 +1,15 @@
 // time-run: the wall-clock time of one run of a program, from its start to
 // its end, in milliseconds, for bench/run-time-to-picture.sh.
 //
-//   time-run [--status N] INPUT-FILE FOLDER PROGRAM [ARGUMENT...]
+//   time-run [--status N] [--peak] INPUT-FILE FOLDER PROGRAM [ARGUMENT...]
 //
 // The program runs in FOLDER with its standard input from INPUT-FILE (or
 // /dev/null for "-") and its output and errors thrown away, so that every
 // program measured pays the same for being started. The run must end with
-// status 0, or with N when --status N is given.
+// status 0, or with N when --status N is given. --peak prints the run's
+// peak memory (resident set) in KiB after the time.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,14 +20,24 @@
 
 int main(int argc, char** argv) {
   int expected = 0;
-  if (argc > 2 && std::strcmp(argv[1], "--status") == 0) {
-    expected = std::atoi(argv[2]);
-    argv[2] = argv[0];
-    argv += 2;
-    argc -= 2;
+  bool peak = false;
+  for (;;) {
+    if (argc > 2 && std::strcmp(argv[1], "--status") == 0) {
+      expected = std::atoi(argv[2]);
+      argv[2] = argv[0];
+      argv += 2;
+      argc -= 2;
+    } else if (argc > 1 && std::strcmp(argv[1], "--peak") == 0) {
+      argv[1] = argv[0];
+      ++argv;
+      --argc;
+    } else {
+      break;
+    }
   }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s [--status N] INPUT-FILE FOLDER PROGRAM [ARGUMENT...]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--status N] [--peak] INPUT-FILE FOLDER PROGRAM [ARGUMENT...]\n",
                  argv[0]);
     return 2;
   }
@@ -42,12 +54,16 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
     std::fprintf(stderr, "%s ended with status %d\n", argv[3], status);
     return 1;
   }
-  std::printf("%.2f\n", took.count());
+  if (peak)
+    std::printf("%.2f %ld\n", took.count(), usage.ru_maxrss);
+  else
+    std::printf("%.2f\n", took.count());
   return 0;
 }

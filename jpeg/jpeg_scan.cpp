@@ -2,6 +2,14 @@
 // from left to right and top to bottom, with restarts and the key check.
 #include "jpeg/jpeg_scan.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <mutex>
+#include <thread>
+
 #include "jpeg/jpeg_draw.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_reconstruct.h"
@@ -45,6 +53,167 @@ void DecodeMcu(JpegDecoderState& state) {
       }
 }
 
+// --- Entropy decoding on a second core ------------------------------------------------
+//
+// With two cores or more, a helper thread decodes the blocks of the MCUs
+// ahead while the program's thread reconstructs and draws them and looks
+// for keys between them, as it does alone: the same pixels and the same
+// window calls in the same order. The helper touches only the stream, the
+// scan's DC predictors and restart count, and the blocks it hands over; the
+// program's thread waits for it to stop before it reads any of them again.
+
+// The blocks handed over, a whole number of MCUs of them.
+constexpr int kRingBlocks = 1024;
+// Each side tells the other of its progress every kBatch MCUs, and before it
+// waits for the other.
+constexpr int kBatch = 16;
+
+struct EntropyPipeline {
+  alignas(64) BlockCoefficients blocks[kRingBlocks];
+  bool pastEnd[kRingBlocks];  // per MCU slot: the data ran out in its MCU
+  JpegDecoderState* state = nullptr;
+  int blocksPerMcu = 0;
+  int slots = 0;        // MCUs the blocks hold
+  int32_t columns = 0;  // MCUs across and down the picture
+  int32_t rows = 0;
+  alignas(64) std::atomic<unsigned> job{0};  // bumped to start the helper on a scan
+  alignas(64) std::atomic<int> decoded{0};   // MCUs handed over
+  alignas(64) std::atomic<int> drawn{0};     // MCUs whose blocks are free again
+  std::atomic<bool> stop{false};
+  std::atomic<bool> busy{false};  // the helper works on a scan
+};
+
+EntropyPipeline pipeline;
+
+// Waits until `counter` passes `value`: a short spin first, since the other
+// side is usually a few MCUs away, then the system's wait.
+int WaitPast(const std::atomic<int>& counter, int value) {
+  for (int spin = 0; spin < 4096; ++spin) {
+    const int now = counter.load(std::memory_order_acquire);
+    if (now > value) return now;
+    _mm_pause();
+  }
+  for (int now = counter.load(std::memory_order_acquire);;
+       now = counter.load(std::memory_order_acquire)) {
+    if (now > value) return now;
+    counter.wait(now, std::memory_order_acquire);
+  }
+}
+
+void Publish(std::atomic<int>& counter, int value) {
+  counter.store(value, std::memory_order_release);
+  counter.notify_one();
+}
+
+// The helper's part of a scan: MCU after MCU as DecodeScan's loop would,
+// until the picture is done, its data has run out or it is told to stop.
+void DecodeMcusAhead(EntropyPipeline& p) {
+  JpegDecoderState& state = *p.state;
+  JpegScan& scan = state.scan;
+  int mcu = 0;
+  int drawn = 0;  // as last heard
+  for (int32_t row = 0; row < p.rows; ++row)
+    for (int32_t column = 0; column < p.columns; ++column, ++mcu) {
+      if (mcu - drawn >= p.slots) {
+        Publish(p.decoded, mcu);
+        drawn = WaitPast(p.drawn, mcu - p.slots);
+      }
+      if (p.stop.load(std::memory_order_relaxed)) return;
+      const int slot = mcu % p.slots;
+      BlockCoefficients* block = p.blocks + slot * p.blocksPerMcu;
+      for (int k = 1; k <= scan.componentCount; ++k)
+        for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) DecodeBlock(state, k, *block++);
+      if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
+        DropRemainingBits(state.stream);
+        scan.mcusSinceRestart = 0;
+      }
+      p.pastEnd[slot] = state.stream.pastEnd;
+      if (state.stream.pastEnd) {
+        Publish(p.decoded, mcu + 1);
+        return;
+      }
+      if ((mcu + 1) % kBatch == 0) Publish(p.decoded, mcu + 1);
+    }
+  Publish(p.decoded, mcu);
+}
+
+[[noreturn]] void RunHelper() {
+  EntropyPipeline& p = pipeline;
+  unsigned done = 0;
+  for (;;) {
+    p.job.wait(done, std::memory_order_acquire);
+    done = p.job.load(std::memory_order_acquire);
+    DecodeMcusAhead(p);
+    p.busy.store(false, std::memory_order_release);
+    p.busy.notify_one();
+  }
+}
+
+// Whether the scan goes through the helper: with a second core, for
+// pictures of more than a few MCUs.
+bool UsePipeline(const JpegDecoderState& state, int32_t columns, int32_t rows) {
+  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+  return twoCores && !state.plainPaths && int64_t{columns} * rows >= 64;
+}
+
+// DecodeScan's loop with the blocks from the helper.
+void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
+  EntropyPipeline& p = pipeline;
+  static std::once_flag helperStarted;
+  std::call_once(helperStarted, [] { std::thread(RunHelper).detach(); });
+  const JpegScan& scan = state.scan;
+  p.state = &state;
+  p.blocksPerMcu = 0;
+  for (int k = 1; k <= scan.componentCount; ++k)
+    p.blocksPerMcu += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
+  p.slots = kRingBlocks / p.blocksPerMcu;
+  p.columns = columns;
+  p.rows = rows;
+  p.decoded.store(0, std::memory_order_relaxed);
+  p.drawn.store(0, std::memory_order_relaxed);
+  p.stop.store(false, std::memory_order_relaxed);
+  p.busy.store(true, std::memory_order_relaxed);
+  p.job.fetch_add(1, std::memory_order_release);
+  p.job.notify_one();
+
+  const int32_t mcuWidth = 8 * scan.mcuBlocksH[1];
+  const int32_t mcuHeight = 8 * scan.mcuBlocksV[1];
+  int mcu = 0;
+  int decoded = 0;  // as last heard
+  bool pastEnd = false;
+  int32_t mcuY = 0;
+  for (;;) {
+    PlanRowsRead(state, mcuY);
+    int32_t mcuX = 0;
+    for (;;) {
+      PlanColumnsRead(state, mcuX);
+      if (mcu >= decoded) {
+        Publish(p.drawn, mcu);
+        decoded = WaitPast(p.decoded, mcu);
+      }
+      const int slot = mcu % p.slots;
+      const BlockCoefficients* block = p.blocks + slot * p.blocksPerMcu;
+      for (int k = 1; k <= scan.componentCount; ++k)
+        for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb)
+            ReconstructBlockFast(state, *block++, k, hb, vb);
+      DrawMcu(state, mcuX, mcuY);
+      pastEnd = p.pastEnd[slot];
+      if (++mcu % kBatch == 0) Publish(p.drawn, mcu);
+      mcuX += mcuWidth;
+      if (mcuX >= state.frame.frameWidth || pastEnd || KeyWaiting()) break;
+    }
+    mcuY += mcuHeight;
+    if (mcuY >= state.frame.frameHeight || pastEnd || KeyWaiting()) break;
+  }
+  // The helper stops (a key may have ended the picture early) before the
+  // stream and the scan are the program's thread's again.
+  p.stop.store(true, std::memory_order_relaxed);
+  Publish(p.drawn, INT_MAX);
+  while (p.busy.load(std::memory_order_acquire)) p.busy.wait(true, std::memory_order_acquire);
+}
+
 }  // namespace
 
 void DecodeScan(JpegDecoderState& state) {
@@ -61,6 +230,13 @@ void DecodeScan(JpegDecoderState& state) {
   scan.mcusSinceRestart = 0;
   const int32_t mcuWidth = 8 * scan.mcuBlocksH[1];
   const int32_t mcuHeight = 8 * scan.mcuBlocksV[1];
+  // Both loops below run at least once.
+  const int32_t columns = std::max<int32_t>(1, (frame.frameWidth + mcuWidth - 1) / mcuWidth);
+  const int32_t rows = std::max<int32_t>(1, (frame.frameHeight + mcuHeight - 1) / mcuHeight);
+  if (UsePipeline(state, columns, rows)) {
+    DrawPipelinedScan(state, columns, rows);
+    return;
+  }
   // Both loops test at their end, so one MCU is decoded even for an empty
   // picture. Once the data has run out (a read found the end of the file),
   // nothing more can come of it and the scan ends after the MCU under way.

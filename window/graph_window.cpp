@@ -315,7 +315,8 @@ void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
 void PlotRgbPixels(int count, const int16_t* xs, const int16_t* ys, const uint8_t* red,
                    const uint8_t* green, const uint8_t* blue) {
   if (gw.trace) {
-    for (int i = 0; i < count; ++i) PlotPixel(xs[i], ys[i], MakeRgbColor(red[i], green[i], blue[i]));
+    for (int i = 0; i < count; ++i)
+      PlotPixel(xs[i], ys[i], MakeRgbColor(red[i], green[i], blue[i]));
     return;
   }
   Begin();

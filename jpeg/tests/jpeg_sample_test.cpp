@@ -322,6 +322,37 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
     }
 }
 
+// The fast paths, whose entropy decoding runs ahead on a second core, end a
+// file cut short or damaged after the same MCU as the plain ones: the same
+// page, for cuts within the first rows, the middle and the last row, with
+// and without restart markers, and for bytes overwritten mid-scan.
+TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
+  const Bytes restarts = ReadWholeFile(SAMPLE_PICTURES "/restart-every-5-mcus.jpg");
+  const Bytes large = ReadWholeFile(EncodeWithLibjpeg(1650, 300, 2, 2));
+  for (const Bytes* whole : {&restarts, &large})
+    for (double cut : {0.1, 0.5, 0.97, -0.5}) {
+      Bytes file = *whole;
+      const size_t at = static_cast<size_t>(file.size() * (cut < 0 ? -cut : cut));
+      if (cut > 0) {
+        file.resize(at);
+      } else {
+        for (size_t i = at; i < at + 40 && i + 2 < file.size(); ++i) file[i] = 0x5A;
+      }
+      const std::string path = WriteTestFile(file);
+      const std::string what = std::to_string(whole->size()) + " bytes, " + std::to_string(cut);
+      std::vector<uint32_t> pages[2];
+      for (bool plain : {true, false}) {
+        SetUp();
+        JpegDrawOptions options;
+        options.plainPaths = plain;
+        DrawJpegFile(path.c_str(), kPicturePage, options);
+        pages[plain] = WindowPixels();
+      }
+      EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
+      EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 0) << what;
+    }
+}
+
 // --- The path of every scan: keys and the store's bound ------------------------------------
 
 long LitPixels() {
