@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
       argv += 2;
       argc -= 2;
     } else if (argc > 1 && std::strcmp(argv[1], "--peak") == 0) {
+      peak = true;
       argv[1] = argv[0];
       ++argv;
       --argc;

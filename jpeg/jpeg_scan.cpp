@@ -58,9 +58,10 @@ void DecodeMcu(JpegDecoderState& state) {
 // With two cores or more, a helper thread decodes the blocks of the MCUs
 // ahead while the program's thread reconstructs and draws them and looks
 // for keys between them, as it does alone: the same pixels and the same
-// window calls in the same order. The helper touches only the stream, the
-// scan's DC predictors and restart count, and the blocks it hands over; the
-// program's thread waits for it to stop before it reads any of them again.
+// window calls in the same order. The helper decodes with its own copy of
+// the stream, the scan and the tables (so that the two threads never write
+// next to what the other reads), and the blocks it hands over; the program's
+// thread waits for it to stop before it takes the stream and the scan back.
 
 // The blocks handed over, a whole number of MCUs of them.
 constexpr int kRingBlocks = 1024;
@@ -69,6 +70,7 @@ constexpr int kRingBlocks = 1024;
 constexpr int kBatch = 16;
 
 struct EntropyPipeline {
+  JpegDecoderState helper;  // its stream, scan and tables are the helper's
   alignas(64) BlockCoefficients blocks[kRingBlocks];
   bool pastEnd[kRingBlocks];  // per MCU slot: the data ran out in its MCU
   JpegDecoderState* state = nullptr;
@@ -86,12 +88,16 @@ struct EntropyPipeline {
 EntropyPipeline pipeline;
 
 // Waits until `counter` passes `value`: a short spin first, since the other
-// side is usually a few MCUs away, then the system's wait.
+// side is usually a few MCUs away, then turns given up to a thread that may
+// share the core, then the system's wait.
 int WaitPast(const std::atomic<int>& counter, int value) {
-  for (int spin = 0; spin < 4096; ++spin) {
+  for (int round = 0; round < 256; ++round) {
     const int now = counter.load(std::memory_order_acquire);
     if (now > value) return now;
-    _mm_pause();
+    if (round < 64)
+      _mm_pause();
+    else
+      std::this_thread::yield();
   }
   for (int now = counter.load(std::memory_order_acquire);;
        now = counter.load(std::memory_order_acquire)) {
@@ -163,7 +169,11 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   static std::once_flag helperStarted;
   std::call_once(helperStarted, [] { std::thread(RunHelper).detach(); });
   const JpegScan& scan = state.scan;
-  p.state = &state;
+  p.helper.stream = state.stream;
+  p.helper.scan = state.scan;
+  p.helper.tables = state.tables;
+  p.helper.plainPaths = state.plainPaths;
+  p.state = &p.helper;
   p.blocksPerMcu = 0;
   for (int k = 1; k <= scan.componentCount; ++k)
     p.blocksPerMcu += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
@@ -212,6 +222,8 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   p.stop.store(true, std::memory_order_relaxed);
   Publish(p.drawn, INT_MAX);
   while (p.busy.load(std::memory_order_acquire)) p.busy.wait(true, std::memory_order_acquire);
+  state.stream = p.helper.stream;
+  state.scan = p.helper.scan;
 }
 
 }  // namespace
