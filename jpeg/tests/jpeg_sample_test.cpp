@@ -284,6 +284,19 @@ int Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) 
   return count;
 }
 
+// The window after DrawJpegFile of the file, with the fast paths
+// (pages[false]) and with the plain ones (pages[true]).
+void DrawPlainAndFast(const std::string& path, std::vector<uint32_t> (&pages)[2]) {
+  for (bool plain : {true, false}) {
+    CloseGraphWindow();
+    OpenGraphWindow(kRgbDriver, kMode800x600, "T");
+    JpegDrawOptions options;
+    options.plainPaths = plain;
+    DrawJpegFile(path.c_str(), kPicturePage, options);
+    pages[plain] = WindowPixels();
+  }
+}
+
 // Without a trace the fast paths plot only the pixels that stay on the page;
 // the page must come out the same, whole and when a key stops the scan after
 // its first MCU.
@@ -298,13 +311,7 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
       const std::string path = EncodeWithLibjpeg(width, height, shape.h, shape.v);
       const std::string what = std::string(shape.name) + " " + std::to_string(width);
       std::vector<uint32_t> pages[2];
-      for (bool plain : {true, false}) {
-        SetUp();
-        JpegDrawOptions options;
-        options.plainPaths = plain;
-        DrawJpegFile(path.c_str(), kPicturePage, options);
-        pages[plain] = WindowPixels();
-      }
+      DrawPlainAndFast(path, pages);
       EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
       EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 100000) << what;
 
@@ -341,13 +348,7 @@ TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
       const std::string path = WriteTestFile(file);
       const std::string what = std::to_string(whole->size()) + " bytes, " + std::to_string(cut);
       std::vector<uint32_t> pages[2];
-      for (bool plain : {true, false}) {
-        SetUp();
-        JpegDrawOptions options;
-        options.plainPaths = plain;
-        DrawJpegFile(path.c_str(), kPicturePage, options);
-        pages[plain] = WindowPixels();
-      }
+      DrawPlainAndFast(path, pages);
       EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
       EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 0) << what;
     }
