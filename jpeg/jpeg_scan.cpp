@@ -29,6 +29,16 @@ void SetMcuShape(JpegDecoderState& state) {
   }
 }
 
+// After each MCU's blocks: the encoder pads the data to a byte boundary
+// before each restart marker.
+void CountRestartInterval(JpegDecoderState& state) {
+  JpegScan& scan = state.scan;
+  if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
+    DropRemainingBits(state.stream);
+    scan.mcusSinceRestart = 0;
+  }
+}
+
 void PrepareFastPaths(JpegDecoderState& state) {
   BuildHuffmanLookups(state.tables);
   BuildReconstructionTables(state.tables, state.fast);
@@ -73,7 +83,6 @@ struct EntropyPipeline {
   JpegDecoderState helper;  // its stream, scan and tables are the helper's
   alignas(64) BlockCoefficients blocks[kRingBlocks];
   bool pastEnd[kRingBlocks];  // per MCU slot: the data ran out in its MCU
-  JpegDecoderState* state = nullptr;
   int blocksPerMcu = 0;
   int slots = 0;        // MCUs the blocks hold
   int32_t columns = 0;  // MCUs across and down the picture
@@ -114,8 +123,8 @@ void Publish(std::atomic<int>& counter, int value) {
 // The helper's part of a scan: MCU after MCU as DecodeScan's loop would,
 // until the picture is done, its data has run out or it is told to stop.
 void DecodeMcusAhead(EntropyPipeline& p) {
-  JpegDecoderState& state = *p.state;
-  JpegScan& scan = state.scan;
+  JpegDecoderState& state = p.helper;
+  const JpegScan& scan = state.scan;
   int mcu = 0;
   int drawn = 0;  // as last heard
   for (int32_t row = 0; row < p.rows; ++row)
@@ -130,10 +139,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) DecodeBlock(state, k, *block++);
-      if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
-        DropRemainingBits(state.stream);
-        scan.mcusSinceRestart = 0;
-      }
+      CountRestartInterval(state);
       p.pastEnd[slot] = state.stream.pastEnd;
       if (state.stream.pastEnd) {
         Publish(p.decoded, mcu + 1);
@@ -173,7 +179,6 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   p.helper.scan = state.scan;
   p.helper.tables = state.tables;
   p.helper.plainPaths = state.plainPaths;
-  p.state = &p.helper;
   p.blocksPerMcu = 0;
   for (int k = 1; k <= scan.componentCount; ++k)
     p.blocksPerMcu += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
@@ -260,11 +265,7 @@ void DecodeScan(JpegDecoderState& state) {
       if (fast) PlanColumnsRead(state, mcuX);
       DecodeMcu(state);
       DrawMcu(state, mcuX, mcuY);
-      // The encoder pads the data to a byte boundary before each restart marker.
-      if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
-        DropRemainingBits(state.stream);
-        scan.mcusSinceRestart = 0;
-      }
+      CountRestartInterval(state);
       mcuX += mcuWidth;
       if (mcuX >= frame.frameWidth || state.stream.pastEnd || KeyWaiting()) break;
     }

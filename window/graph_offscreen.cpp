@@ -55,10 +55,11 @@ const EglCalls* LoadEglCalls(const char** error) {
     return nullptr;
   }
   bool complete = true;
-  auto load = [&](auto& call, const char* name) {
-    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-    complete = complete && call;
+  auto set = [&](auto& call, auto* address) {
+    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
+    complete = complete && address;
   };
+  auto load = [&](auto& call, const char* name) { set(call, dlsym(library, name)); };
   load(calls.getProcAddress, "eglGetProcAddress");
   load(calls.getError, "eglGetError");
   load(calls.getDisplay, "eglGetDisplay");
@@ -75,10 +76,7 @@ const EglCalls* LoadEglCalls(const char** error) {
     return nullptr;
   }
   // OpenGL's own calls come through EGL, which knows where they are.
-  auto loadGl = [&](auto& call, const char* name) {
-    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(calls.getProcAddress(name));
-    complete = complete && call;
-  };
+  auto loadGl = [&](auto& call, const char* name) { set(call, calls.getProcAddress(name)); };
   loadGl(calls.finish, "glFinish");
   loadGl(calls.getIntegerv, "glGetIntegerv");
   loadGl(calls.pixelStorei, "glPixelStorei");

@@ -122,6 +122,30 @@ uint32_t Normalise(uint32_t colour) {
 // and at every operation that may wait or hand the program to something
 // else: the key operations, showing another page, OpenGL, closing. Off
 // screen nothing else reads the pages: no lock, no notice.
+
+// The window's thread may be waiting for the lock it asked for: it gets it
+// first.
+[[gnu::noinline]] void TakePages() {
+  while (gw.shared.pageWanted.load(std::memory_order_acquire)) std::this_thread::yield();
+  gw.shared.pageLock.lock();
+  gw.holdingPages = true;
+}
+
+// Gives the lock back, and tells the platform when the shown page changed
+// meanwhile.
+void ReleasePages() {
+  if (!gw.holdingPages) return;
+  gw.holdingPages = false;
+  const bool changed = gw.drewShownPage;
+  gw.drewShownPage = false;
+  gw.shared.shownPageDrawn.store(false, std::memory_order_relaxed);
+  gw.shared.pageLock.unlock();
+  if (changed) gw.platform->PageChanged();
+}
+
+// What a drawing operation draws on: the pages' lock taken when not yet held,
+// the drawing on the shown page noted, and the lock let go afterwards when the
+// window's thread asks for it.
 class PageAccess {
  public:
   PageAccess() {
@@ -138,32 +162,7 @@ class PageAccess {
       ReleasePages();
   }
   GraphPage& page() { return gw.pages[gw.drawPage]; }
-
-  // Gives the lock back, and tells the platform when the shown page changed
-  // meanwhile.
-  static void ReleasePages() {
-    if (!gw.holdingPages) return;
-    gw.holdingPages = false;
-    const bool changed = gw.drewShownPage;
-    gw.drewShownPage = false;
-    gw.shared.shownPageDrawn.store(false, std::memory_order_relaxed);
-    gw.shared.pageLock.unlock();
-    if (changed) gw.platform->PageChanged();
-  }
-
- private:
-  // The window's thread may be waiting for the lock it asked for: it gets
-  // it first.
-  [[gnu::noinline]] static void TakePages() {
-    while (gw.shared.pageWanted.load(std::memory_order_acquire)) std::this_thread::yield();
-    gw.shared.pageLock.lock();
-    gw.holdingPages = true;
-  }
 };
-
-void ReleasePages() {
-  PageAccess::ReleasePages();
-}
 
 // The palette entry nearest to a colour, remembered: the search goes through
 // all 256 entries, and programs ask for the same few colours again and again.
@@ -177,6 +176,12 @@ uint8_t CachedPaletteEntry(int red, int green, int blue) {
   Remembered& slot = remembered[(rgb ^ (rgb >> 12)) & 4095];
   if (slot.rgb != rgb) slot = {rgb, NearestPaletteEntry(red, green, blue)};
   return slot.index;
+}
+
+// The colour value of red, green and blue levels (0-255) in the window's mode.
+uint32_t RgbColour(int red, int green, int blue) {
+  return gw.shared.palette ? CachedPaletteEntry(red, green, blue)
+                           : static_cast<uint32_t>(red | (green << 8) | (blue << 16));
 }
 
 }  // namespace
@@ -294,8 +299,7 @@ uint32_t MakeRgbColor(int red, int green, int blue) {
   const int r = clamp(red);
   const int g = clamp(green);
   const int b = clamp(blue);
-  const uint32_t colour = gw.shared.palette ? CachedPaletteEntry(r, g, b)
-                                            : static_cast<uint32_t>(r | (g << 8) | (b << 16));
+  const uint32_t colour = RgbColour(r, g, b);
   if (gw.trace) (Trace("MakeRgbColor") << red << green << blue).Result(colour);
   return colour;
 }
@@ -324,9 +328,7 @@ void PlotRgbPixels(int count, const int16_t* xs, const int16_t* ys, const uint8_
   PageAccess access;
   GraphPage& page = access.page();
   for (int i = 0; i < count; ++i) {
-    const uint32_t colour = gw.shared.palette ? CachedPaletteEntry(red[i], green[i], blue[i])
-                                              : red[i] | (green[i] << 8) | (blue[i] << 16);
-    PagePlot(page, xs[i], ys[i], colour);
+    PagePlot(page, xs[i], ys[i], RgbColour(red[i], green[i], blue[i]));
   }
 }
 
