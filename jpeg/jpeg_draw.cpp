@@ -92,6 +92,15 @@ void PrepareFastDrawing(JpegDecoderState& state) {
   for (int32_t y = 0; y < frame.frameHeight; ++y)
     placement.rowPositions[y] = PlaceRow(placement, y);
   placement.plottedPixelsOnly = DrawsPlottedPixelsOnly(state);
+  for (int c = 0; c < 2; ++c)
+    for (int half = 0; half < 2; ++half)
+      for (unsigned columns = 0; columns < 256; ++columns) {
+        uint16_t read = 0;
+        for (int x = 0; x < 8; ++x)
+          if (columns & (1u << x))
+            read |= static_cast<uint16_t>(1 << fast.chromaColumn[c][8 * half + x]);
+        placement.chromaColumnsRead[c][half][columns] = read;
+      }
   const bool all = GraphTracing();
   PlanCoveredPixels(placement.columnPositions, frame.frameWidth, 8 * scan.mcuBlocksH[1],
                     all ? 0 : GraphMaxX() + 1, placement.columnPlotted);
@@ -111,11 +120,13 @@ void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
   }
   for (uint16_t& rows : placement.rowsRead) rows = 0;
   const int32_t height = std::min<int32_t>(8 * scan.mcuBlocksV[1], frame.frameHeight - mcuY);
-  for (int y = 0; y < height; ++y) {
+  placement.plottedRowCount = 0;
+  for (int y = height - 1; y >= 0; --y) {
     if (!placement.rowPlotted[mcuY + y]) continue;
     placement.rowsRead[1] |= static_cast<uint16_t>(1 << y);
     placement.rowsRead[2] |= static_cast<uint16_t>(1 << fast.chromaRow[0][y]);
     placement.rowsRead[3] |= static_cast<uint16_t>(1 << fast.chromaRow[1][y]);
+    placement.plottedRows[placement.plottedRowCount++] = static_cast<uint8_t>(y);
   }
   // The vector colours read every row of an MCU; what they make of the rows
   // that are not plotted does not matter.
@@ -125,17 +136,24 @@ void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
 void PlanColumnsRead(JpegDecoderState& state, int32_t mcuX) {
   const JpegFrame& frame = state.frame;
   const JpegScan& scan = state.scan;
-  const JpegFastTables& fast = state.fast;
   JpegPlacement& placement = state.placement;
   if (!placement.plottedPixelsOnly) return;
-  for (uint16_t& columns : placement.columnsRead) columns = 0;
   const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
-  for (int x = 0; x < width; ++x) {
-    if (!placement.columnPlotted[mcuX + x]) continue;
-    placement.columnsRead[1] |= static_cast<uint16_t>(1 << x);
-    placement.columnsRead[2] |= static_cast<uint16_t>(1 << fast.chromaColumn[0][x]);
-    placement.columnsRead[3] |= static_cast<uint16_t>(1 << fast.chromaColumn[1][x]);
-  }
+  // The flags of the MCU's columns (and of whatever follows, masked off).
+  const __m128i flags =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(placement.columnPlotted + mcuX));
+  const unsigned columns =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(flags, _mm_setzero_si128()))) &
+      ((1u << width) - 1);
+  placement.columnsRead[1] = static_cast<uint16_t>(columns);
+  for (int c = 0; c < 2; ++c)
+    placement.columnsRead[2 + c] =
+        static_cast<uint16_t>(placement.chromaColumnsRead[c][0][columns & 0xFF] |
+                              placement.chromaColumnsRead[c][1][columns >> 8]);
+  placement.plottedColumnCount = 0;
+  for (unsigned left = columns; left != 0; left &= ~(1u << (std::bit_width(left) - 1)))
+    placement.plottedColumns[placement.plottedColumnCount++] =
+        static_cast<uint8_t>(std::bit_width(left) - 1);
 }
 
 // --- Colour -------------------------------------------------------------------------
@@ -186,12 +204,28 @@ __attribute__((target("avx2"), always_inline)) inline __m128i ClampedBytes(__m25
   return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
 }
 
+// Sixteen pixels' red, green and blue levels as colour values of an RGB
+// window, red | green << 8 | blue << 16, at out[0] to out[15].
+__attribute__((target("avx2"), always_inline)) inline void StoreRgb(__m128i red, __m128i green,
+                                                                    __m128i blue, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i redGreenLow = _mm_unpacklo_epi8(red, green);
+  const __m128i redGreenHigh = _mm_unpackhi_epi8(red, green);
+  const __m128i blueLow = _mm_unpacklo_epi8(blue, zero);
+  const __m128i blueHigh = _mm_unpackhi_epi8(blue, zero);
+  __m128i* to = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(to, _mm_unpacklo_epi16(redGreenLow, blueLow));
+  _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(redGreenLow, blueLow));
+  _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(redGreenHigh, blueHigh));
+  _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(redGreenHigh, blueHigh));
+}
+
 // The clamped red, green and blue of every pixel of the first `width` MCU
-// columns, as colours[channel][16x + y]: what DrawMcuFast's loop works out per
-// pixel, 16 rows of a column at once. A column's luma is byte 0 of 16 triples,
-// picked out of its 48 bytes by three shuffles.
+// columns, as rgb[16x + y] (red | green << 8 | blue << 16): what DrawMcuFast's
+// loop works out per pixel, 16 rows of a column at once. A column's luma is
+// byte 0 of 16 triples, picked out of its 48 bytes by three shuffles.
 __attribute__((target("avx2"))) void ComputeMcuColours(JpegDecoderState& state, int width,
-                                                       bool halved, uint8_t (*colours)[256]) {
+                                                       bool halved, uint32_t* rgb) {
   const JpegFastTables& fast = state.fast;
   const __m128i lumaOfFirst =
       _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -212,35 +246,44 @@ __attribute__((target("avx2"))) void ComputeMcuColours(JpegDecoderState& state, 
     const __m256i red = ColumnOffsets(fast.chromaOffsets[0] + c, halved);
     const __m256i green = ColumnOffsets(fast.chromaOffsets[1] + c, halved);
     const __m256i blue = ColumnOffsets(fast.chromaOffsets[2] + c, halved);
-    _mm_store_si128(reinterpret_cast<__m128i*>(colours[0] + 16 * x),
-                    ClampedBytes(_mm256_add_epi16(luma, red)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(colours[1] + 16 * x),
-                    ClampedBytes(_mm256_sub_epi16(luma, green)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(colours[2] + 16 * x),
-                    ClampedBytes(_mm256_add_epi16(luma, blue)));
+    StoreRgb(ClampedBytes(_mm256_add_epi16(luma, red)), ClampedBytes(_mm256_sub_epi16(luma, green)),
+             ClampedBytes(_mm256_add_epi16(luma, blue)), rgb + 16 * x);
   }
 }
 
-// The pixels of one MCU that the page keeps, plotted with one window
-// operation: the same page as one PlotPixel and MakeRgbColor call each, and
-// the same calls when they are traced.
-class PlottedPoints {
- public:
-  void Add(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) {
-    xs_[count_] = x;
-    ys_[count_] = y;
-    red_[count_] = red;
-    green_[count_] = green;
-    blue_[count_] = blue;
-    ++count_;
-  }
-  void Plot() { PlotRgbPixels(count_, xs_, ys_, red_, green_, blue_); }
+// value / 100 truncated toward zero, as DivideBy100, for 16 values with
+// |value| < 32768: the high half of |value| * 5243, shifted by three more.
+__attribute__((target("avx2"), always_inline)) inline __m256i DividedBy100(__m256i value) {
+  const __m256i quotient =
+      _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(value), _mm256_set1_epi16(5243)), 3);
+  return _mm256_sign_epi16(quotient, value);
+}
 
- private:
-  int count_ = 0;
-  int16_t xs_[256], ys_[256];
-  uint8_t red_[256], green_[256], blue_[256];
-};
+}  // namespace
+
+// Every sum stays within 16 bits.
+__attribute__((target("avx2"))) void ConvertYCbCrAvx2(int count, const int16_t* luma,
+                                                      const int16_t* cb, const int16_t* cr,
+                                                      uint32_t* rgb) {
+  const __m256i half = _mm256_set1_epi16(128);
+  for (int i = 0; i < count; i += 16) {
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + i));
+    const __m256i b =
+        _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb + i)), half);
+    const __m256i r =
+        _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + i)), half);
+    const __m256i redOffset = DividedBy100(_mm256_mullo_epi16(r, _mm256_set1_epi16(140)));
+    const __m256i greenOffset =
+        DividedBy100(_mm256_add_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(34)),
+                                      _mm256_mullo_epi16(r, _mm256_set1_epi16(71))));
+    const __m256i blueOffset = DividedBy100(_mm256_mullo_epi16(b, _mm256_set1_epi16(177)));
+    StoreRgb(ClampedBytes(_mm256_add_epi16(y, redOffset)),
+             ClampedBytes(_mm256_sub_epi16(y, greenOffset)),
+             ClampedBytes(_mm256_add_epi16(y, blueOffset)), rgb + i);
+  }
+}
+
+namespace {
 
 // An MCU with at least this many pixels to plot has its colours worked out
 // all at once with vector instructions, fewer one by one.
@@ -280,57 +323,74 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
     return;
   }
   // The rows and columns to plot, from the last back: those of the picture
-  // that the luma reads (PlanRowsRead, PlanColumnsRead).
-  int plottedRows[16], plottedColumns[16];
-  int rowCount = 0, columnCount = 0;
-  for (unsigned left = placement.rowsRead[1]; left != 0; ++rowCount) {
-    plottedRows[rowCount] = std::bit_width(left) - 1;
-    left &= ~(1u << plottedRows[rowCount]);
-  }
-  for (unsigned left = placement.columnsRead[1]; left != 0; ++columnCount) {
-    plottedColumns[columnCount] = std::bit_width(left) - 1;
-    left &= ~(1u << plottedColumns[columnCount]);
-  }
-  PlottedPoints points;
+  // that the luma reads (PlanRowsRead, PlanColumnsRead). Their colours go to
+  // the window in one operation, rows outer as in the loops above.
+  const uint8_t* plottedRows = placement.plottedRows;
+  const uint8_t* plottedColumns = placement.plottedColumns;
+  const int rowCount = placement.plottedRowCount;
+  const int columnCount = placement.plottedColumnCount;
+  int16_t ys[16], xs[16];
+  for (int i = 0; i < rowCount; ++i) ys[i] = rows[plottedRows[i]];
+  for (int j = 0; j < columnCount; ++j) xs[j] = columns[plottedColumns[j]];
+  // Room for the last group of 16 that ConvertYCbCrAvx2 writes.
+  alignas(32) uint32_t rgb[256 + 15];
+  int n = 0;
   const bool oneChromaShape =
       scan.mcuBlocksH[2] == scan.mcuBlocksH[3] && scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
   const ChromaRows pattern = ChromaRowPattern(state);
   if (colour && oneChromaShape && HaveAvx2() && pattern != ChromaRows::kOther &&
       rowCount * columnCount >= kManyPlottedPixels) {
-    // The colours first, so that the loop of window calls only loads them:
-    // about 25% more pixels per second on photos that fit the window.
+    // Many pixels: the colours of every pixel first, so that the loop only
+    // picks them out: about 25% more pixels per second on photos that fit the
+    // window.
     ComputeChromaOffsets(state, 8 * scan.mcuBlocksH[2]);
-    alignas(16) uint8_t colours[3][256];
+    alignas(32) uint32_t colours[256];
     ComputeMcuColours(state, width, pattern == ChromaRows::kHalved, colours);
-    for (int i = 0; i < rowCount; ++i) {
-      const int y = plottedRows[i];
-      for (int j = 0; j < columnCount; ++j) {
-        const int x = plottedColumns[j];
-        const int p = 16 * x + y;
-        points.Add(columns[x], rows[y], colours[0][p], colours[1][p], colours[2][p]);
-      }
-    }
-    points.Plot();
-    return;
-  }
-  for (int i = 0; i < rowCount; ++i) {
-    const int y = plottedRows[i];
-    const int cbRow = fast.chromaRow[0][y];
-    const int crRow = fast.chromaRow[1][y];
+    for (int i = 0; i < rowCount; ++i)
+      for (int j = 0; j < columnCount; ++j)
+        rgb[n++] = colours[16 * plottedColumns[j] + plottedRows[i]];
+  } else if (colour && HaveAvx2()) {
+    // A few: their levels are picked out one by one and converted together,
+    // from where each column and row puts them in McuBuffer.
+    const uint8_t* samples = &state.mcu.McuBuffer[0][0][0];
+    const int columnBytes = sizeof state.mcu.McuBuffer[0];
+    int lumaAt[16], cbAt[16], crAt[16];
     for (int j = 0; j < columnCount; ++j) {
       const int x = plottedColumns[j];
-      const uint8_t* sample = state.mcu.McuBuffer[x][y];
-      if (colour) {
-        const RgbSample rgb =
-            YCbCrToRgb(sample[0], state.mcu.McuBuffer[fast.chromaColumn[0][x]][cbRow][1],
-                       state.mcu.McuBuffer[fast.chromaColumn[1][x]][crRow][2]);
-        points.Add(columns[x], rows[y], rgb.red, rgb.green, rgb.blue);
-      } else {
-        points.Add(columns[x], rows[y], sample[0], sample[1], sample[2]);
+      lumaAt[j] = columnBytes * x;
+      cbAt[j] = columnBytes * fast.chromaColumn[0][x] + 1;
+      crAt[j] = columnBytes * fast.chromaColumn[1][x] + 2;
+    }
+    int16_t luma[256 + 15], cb[256 + 15], cr[256 + 15];
+    for (int i = 0; i < rowCount; ++i) {
+      const int y = plottedRows[i];
+      const uint8_t* lumaRow = samples + 3 * y;
+      const uint8_t* cbRow = samples + 3 * fast.chromaRow[0][y];
+      const uint8_t* crRow = samples + 3 * fast.chromaRow[1][y];
+      for (int j = 0; j < columnCount; ++j, ++n) {
+        luma[n] = lumaRow[lumaAt[j]];
+        cb[n] = cbRow[cbAt[j]];
+        cr[n] = crRow[crAt[j]];
+      }
+    }
+    ConvertYCbCrAvx2(n, luma, cb, cr, rgb);
+  } else {
+    for (int i = 0; i < rowCount; ++i) {
+      const int y = plottedRows[i];
+      const int cbRow = fast.chromaRow[0][y];
+      const int crRow = fast.chromaRow[1][y];
+      for (int j = 0; j < columnCount; ++j) {
+        const int x = plottedColumns[j];
+        const uint8_t* sample = state.mcu.McuBuffer[x][y];
+        RgbSample levels{sample[0], sample[1], sample[2]};
+        if (colour)
+          levels = YCbCrToRgb(sample[0], state.mcu.McuBuffer[fast.chromaColumn[0][x]][cbRow][1],
+                              state.mcu.McuBuffer[fast.chromaColumn[1][x]][crRow][2]);
+        rgb[n++] = levels.red | levels.green << 8 | levels.blue << 16;
       }
     }
   }
-  points.Plot();
+  PlotRgbGrid(rowCount, ys, columnCount, xs, rgb);
 }
 
 }  // namespace

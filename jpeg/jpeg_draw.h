@@ -67,6 +67,12 @@ inline int32_t DivideBy100(int32_t value) {
 // for the first `columns` columns: YCbCrToRgb split in two.
 void ComputeChromaOffsets(JpegDecoderState& state, int columns);
 
+// YCbCrToRgb for `count` pixels whose levels are given as 16-bit numbers,
+// 16 at a time (so up to 15 more are read and written), as colour values of
+// an RGB window (red | green << 8 | blue << 16). Only with AVX2 (HaveAvx2).
+void ConvertYCbCrAvx2(int count, const int16_t* luma, const int16_t* cb, const int16_t* cr,
+                      uint32_t* rgb);
+
 // --- Drawing ------------------------------------------------------------------------
 
 // Converts the MCU at picture position (mcuX, mcuY) and plots its pixels

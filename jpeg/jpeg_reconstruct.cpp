@@ -56,8 +56,12 @@ namespace {
 
 // The sum is signed 32-bit; unsigned arithmetic gives the same bits and wraps
 // instead of overflowing on damaged data.
+uint8_t SampleLevel(uint32_t sum) {
+  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255));
+}
+
 void StoreSample(JpegDecoderState& state, int k, int x, int y, uint32_t sum) {
-  const int32_t value = std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255);
+  const uint8_t value = SampleLevel(sum);
   uint8_t* sample = state.mcu.McuBuffer[x][y];
   sample[2] = static_cast<uint8_t>(value);
   if (k == 1) sample[0] = sample[1] = static_cast<uint8_t>(value);
@@ -243,6 +247,32 @@ __attribute__((target("avx2"), always_inline)) inline void PackBlockLevels(
   rows4567 = _mm256_packus_epi16(rows45, rows67);
 }
 
+// Whether every coefficient but the DC one is zero, as in flat parts of a
+// picture.
+__attribute__((target("avx2"), always_inline)) inline bool OnlyDcAvx2(
+    const BlockCoefficients& coefficients) {
+  __m256i any =
+      _mm256_blend_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients)),
+                         _mm256_setzero_si256(), 1);
+  for (int i = 8; i < 64; i += 8)
+    any = _mm256_or_si256(any,
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + i)));
+  return _mm256_testz_si256(any, any);
+}
+
+// A block with only its DC coefficient: every basis value of that is 16, so
+// the block is one level.
+__attribute__((target("avx2"))) bool ReconstructFlatBlockAvx2(JpegDecoderState& state,
+                                                              const BlockCoefficients& coefficients,
+                                                              int k, int hb, int vb) {
+  if (!OnlyDcAvx2(coefficients)) return false;
+  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+  const uint32_t sum = q[0] * static_cast<uint32_t>(coefficients[0]) * uint32_t{16};
+  const __m256i level = _mm256_set1_epi8(static_cast<char>(SampleLevel(sum)));
+  StoreBlockLevels(state, k, hb, vb, level, level);
+  return true;
+}
+
 __attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& state,
                                                           const BlockCoefficients& coefficients,
                                                           int k, int hb, int vb) {
@@ -287,7 +317,7 @@ namespace {
 // picture much larger than the window, each is summed on its own: the 64
 // weights as 16-bit numbers times the pixel's 64 basis values, four
 // multiply-adds whatever the number of coefficients.
-constexpr int kFewPixels = 8;
+constexpr int kFewPixels = 12;
 
 // The 64 weights (quantisation value times coefficient) as 16-bit numbers,
 // 16 positions per vector at InterleavedSlot's places: that is the order in
@@ -348,6 +378,7 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
 
 void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
                           int hb, int vb) {
+  if (HaveAvx2() && ReconstructFlatBlockAvx2(state, coefficients, k, hb, vb)) return;
   if (HaveAvx2() && ReconstructFewPixelsAvx2(state, coefficients, k, hb, vb)) return;
   if (HaveAvx2() && ReconstructBlockAvx2(state, coefficients, k, hb, vb)) return;
   ReconstructBlockSparse(state, coefficients, k, hb, vb);
@@ -359,10 +390,6 @@ void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coef
 // a plane per component, with the same sums as the blocks above.
 
 namespace {
-
-uint8_t SampleLevel(uint32_t sum) {
-  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255));
-}
 
 __attribute__((target("avx2,popcnt"))) bool ReconstructFewSamplesAvx2(
     const JpegFastTables& fast, const BlockCoefficients& coefficients, const uint16_t* q,

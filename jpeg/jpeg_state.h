@@ -172,7 +172,8 @@ struct JpegPlacement {
   int16_t rowPositions[65536];
   // Whether the fast drawing plots the pixels of each picture column, and of
   // each row; see PlanCoveredPixels.
-  bool columnPlotted[65536];
+  // (16 more, so that an MCU's 16 flags can be read at once anywhere.)
+  bool columnPlotted[65536 + 16];
   bool rowPlotted[65536];
   // Whether the fast drawing converts and plots only the pixels that the
   // page keeps; see DrawsPlottedPixelsOnly.
@@ -183,6 +184,16 @@ struct JpegPlacement {
   uint16_t rowsRead[4];
   // The same for the columns of the MCU being decoded.
   uint16_t columnsRead[4];
+  // The MCU rows and columns that the fast drawing plots (those the luma
+  // reads), from the last back.
+  uint8_t plottedRows[16];
+  uint8_t plottedColumns[16];
+  uint8_t plottedRowCount;
+  uint8_t plottedColumnCount;
+  // The chroma columns that MCU columns read: for Cb ([0]) and Cr ([1]), the
+  // columns of the first ([0]) and second ([1]) eight MCU columns that a set
+  // bit selects.
+  uint16_t chromaColumnsRead[2][2][256];
 };
 
 // Tables of the fast reconstruction and colour conversion.

@@ -2,6 +2,10 @@
 // the hand-over to the platform that shows them.
 #include "window/graph_window.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +26,29 @@ namespace {
 // for one spinning in a wait loop.
 constexpr long kSpinWaitPolls = 1000000;
 
-struct FreePages {
-  void operator()(GraphPage* pages) const { std::free(pages); }
+// The four pages in one mapping of their own, zeroed by the system as each
+// part is first touched: the pages a program never draws on cost it nothing.
+// The mapping starts on a 2 MiB boundary and asks for huge pages where the
+// system gives them, so that a whole page takes a few faults instead of 470.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPagesBytes = (4 * sizeof(GraphPage) + kHugePage - 1) / kHugePage * kHugePage;
+
+GraphPage* MapPages() {
+  void* mapping = mmap(nullptr, kPagesBytes + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  // The part before the boundary and the rest after the pages go back.
+  const auto start = reinterpret_cast<uintptr_t>(mapping);
+  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(mapping, aligned - start);
+  if (start + kHugePage > aligned)
+    munmap(reinterpret_cast<void*>(aligned + kPagesBytes), start + kHugePage - aligned);
+  madvise(reinterpret_cast<void*>(aligned), kPagesBytes, MADV_HUGEPAGE);
+  return reinterpret_cast<GraphPage*>(aligned);
+}
+
+struct UnmapPages {
+  void operator()(GraphPage* pages) const { munmap(pages, kPagesBytes); }
 };
 
 struct GraphWindowState {
@@ -33,7 +58,9 @@ struct GraphWindowState {
   bool open = false;
   bool glWindow = false;  // the open window was made for OpenGL
   GraphShared shared;
-  std::unique_ptr<GraphPage[], FreePages> pages;
+  std::unique_ptr<GraphPage[], UnmapPages> pages;
+  // Bit p: page p is black everywhere, as it is until it is first drawn on.
+  unsigned blankPages = 0;
   std::unique_ptr<GraphPlatform> platform;
   bool lockPages = false;
   bool holdingPages = false;   // the program's thread holds the page lock
@@ -161,7 +188,10 @@ class PageAccess {
     if (gw.shared.pageWanted.load(std::memory_order_relaxed)) [[unlikely]]
       ReleasePages();
   }
-  GraphPage& page() { return gw.pages[gw.drawPage]; }
+  GraphPage& page() {
+    gw.blankPages &= ~(1u << gw.drawPage);
+    return gw.pages[gw.drawPage];
+  }
 };
 
 // The palette entry nearest to a colour, remembered: the search goes through
@@ -226,10 +256,9 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   // Every driver but the palette one gives RGB colours. All modes are
   // 800x600.
   gw.shared.palette = driver == kPaletteDriver;
-  // Black (0) everywhere. An allocation this large comes straight from the
-  // system, zeroed as each part is first touched: the pages a program never
-  // draws on cost it nothing.
-  gw.pages.reset(static_cast<GraphPage*>(std::calloc(4, sizeof(GraphPage))));
+  // Black (0) everywhere.
+  gw.pages.reset(MapPages());
+  gw.blankPages = 0xF;
   if (!gw.pages) {
     std::fprintf(stderr, "graph window: no memory for the pages\n");
     std::exit(1);
@@ -284,7 +313,10 @@ void ClearGraphWindow() {
   Trace("ClearGraphWindow");
   if (!gw.open) return;
   PageAccess access;
+  // A page still black needs no clearing (and its memory no touching).
+  if (gw.blankPages & (1u << gw.drawPage)) return;
   PageFill(access.page(), 0);
+  gw.blankPages |= 1u << gw.drawPage;
 }
 
 void SetDrawColor(uint32_t colour) {
@@ -316,19 +348,42 @@ void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
   PagePlot(access.page(), x, y, Normalise(colour));
 }
 
-void PlotRgbPixels(int count, const int16_t* xs, const int16_t* ys, const uint8_t* red,
-                   const uint8_t* green, const uint8_t* blue) {
+void PlotRgbGrid(int rowCount, const int16_t* ys, int columnCount, const int16_t* xs,
+                 const uint32_t* rgb) {
   if (gw.trace) {
-    for (int i = 0; i < count; ++i)
-      PlotPixel(xs[i], ys[i], MakeRgbColor(red[i], green[i], blue[i]));
+    for (int i = 0; i < rowCount; ++i)
+      for (int j = 0; j < columnCount; ++j) {
+        const uint32_t levels = rgb[i * columnCount + j];
+        PlotPixel(xs[j], ys[i],
+                  MakeRgbColor(levels & 0xFF, (levels >> 8) & 0xFF, (levels >> 16) & 0xFF));
+      }
     return;
   }
   Begin();
   if (!gw.open) return;
   PageAccess access;
   GraphPage& page = access.page();
-  for (int i = 0; i < count; ++i) {
-    PagePlot(page, xs[i], ys[i], RgbColour(red[i], green[i], blue[i]));
+  // The columns on the page, once for every row.
+  int16_t pageXs[kMaxGridColumns];
+  uint8_t pageColumns[kMaxGridColumns];
+  int count = 0;
+  for (int j = 0; j < std::min(columnCount, kMaxGridColumns); ++j)
+    if (xs[j] >= 0 && xs[j] < kPageWidth) {
+      pageXs[count] = xs[j];
+      pageColumns[count++] = static_cast<uint8_t>(j);
+    }
+  for (int i = 0; i < rowCount; ++i, rgb += columnCount) {
+    if (ys[i] < 0 || ys[i] >= kPageHeight) continue;
+    uint32_t* row = page.pixels[ys[i]];
+    if (gw.shared.palette) {
+      for (int c = 0; c < count; ++c) {
+        const uint32_t levels = rgb[pageColumns[c]];
+        row[pageXs[c]] = CachedPaletteEntry(levels & 0xFF, (levels >> 8) & 0xFF, levels >> 16);
+      }
+    } else {
+      // The levels are the colour value of an RGB window.
+      for (int c = 0; c < count; ++c) row[pageXs[c]] = rgb[pageColumns[c]];
+    }
   }
 }
 

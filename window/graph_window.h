@@ -53,10 +53,14 @@ void SetDrawColor(uint32_t colour);
 uint32_t MakeRgbColor(int red, int green, int blue);
 
 void PlotPixel(int16_t x, int16_t y, uint32_t colour);
-// PlotPixel(xs[i], ys[i], MakeRgbColor(red[i], green[i], blue[i])) for i from
-// 0 to count - 1, in one operation (so traced, as those calls).
-void PlotRgbPixels(int count, const int16_t* xs, const int16_t* ys, const uint8_t* red,
-                   const uint8_t* green, const uint8_t* blue);
+// PlotPixel(xs[j], ys[i], MakeRgbColor(red, green, blue)) for every row i
+// below rowCount (the outer loop) and column j below columnCount, with the
+// levels of rgb[i * columnCount + j] (red | green << 8 | blue << 16, each
+// 0-255), in one operation (so traced, as those calls). At most
+// kMaxGridColumns columns.
+constexpr int kMaxGridColumns = 16;
+void PlotRgbGrid(int rowCount, const int16_t* ys, int columnCount, const int16_t* xs,
+                 const uint32_t* rgb);
 // Both end points are drawn.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawCircle(int16_t x, int16_t y, int16_t radius);

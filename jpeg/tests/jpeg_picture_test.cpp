@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_window_test.h"
 
@@ -209,6 +211,24 @@ TEST(JpegColour, ChromaOffsetsGiveTheConversionForEveryLevel) {
         ASSERT_EQ(std::clamp(blue, 0, 255), rgb.blue) << y << " " << cb << " " << cr;
       }
   }
+}
+
+TEST(JpegColour, VectorConversionGivesTheConversionForEveryLevel) {
+  if (!HaveAvx2()) GTEST_SKIP() << "no AVX2";
+  int16_t luma[256], cb[256], cr[256];
+  uint32_t rgb[256];
+  for (int i = 0; i < 256; ++i) luma[i] = static_cast<int16_t>(i);
+  for (int b = 0; b < 256; ++b)
+    for (int r = 0; r < 256; ++r) {
+      std::fill_n(cb, 256, static_cast<int16_t>(b));
+      std::fill_n(cr, 256, static_cast<int16_t>(r));
+      ConvertYCbCrAvx2(256, luma, cb, cr, rgb);
+      for (int y = 0; y < 256; ++y) {
+        const RgbSample expected = YCbCrToRgb(y, b, r);
+        ASSERT_EQ(rgb[y], expected.red | expected.green << 8 | expected.blue << 16)
+            << y << " " << b << " " << r;
+      }
+    }
 }
 
 // --- Whole pictures -----------------------------------------------------------------------

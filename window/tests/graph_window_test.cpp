@@ -137,6 +137,68 @@ TEST_F(GraphWindowTest, PagesCanBeReadBack) {
   EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(GraphWindowTest, AGridOfRgbPixelsIsThosePixelsPlottedOneByOne) {
+  // Rows and columns off the page among them, in an RGB window and in a
+  // palette one; traced, the grid is those calls.
+  const int16_t ys[3] = {599, -1, 0};
+  const int16_t xs[4] = {799, 800, 3, -5};
+  uint32_t rgb[12];
+  for (int i = 0; i < 12; ++i)
+    rgb[i] = static_cast<uint32_t>(i * 20 | (255 - i) << 8 | 7 * i << 16);
+  for (const int driver : {kRgbDriver, 3}) {
+    unsetenv("GRAPHWINDOW_TRACE");
+    auto program = [&] {
+      OpenGraphWindow(driver, 6, "T");
+      SetDrawPage(1);
+      PlotRgbGrid(3, ys, 4, xs, rgb);
+      SetDrawPage(2);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+          PlotPixel(xs[j], ys[i],
+                    MakeRgbColor(rgb[4 * i + j] & 0xFF, rgb[4 * i + j] >> 8 & 0xFF,
+                                 rgb[4 * i + j] >> 16));
+      bool same = true;
+      for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+          same = same && GraphPagePixel(1, x, y) == GraphPagePixel(2, x, y);
+      std::exit(same && GraphPagePixel(1, 3, 0) != 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "") << driver;
+  }
+  setenv("GRAPHWINDOW_TRACE", (folder_ / "trace.txt").c_str(), 1);
+  auto traced = [&] {
+    OpenGraphWindow(kRgbDriver, 6, "T");
+    PlotRgbGrid(2, ys, 1, xs + 2, rgb);
+    std::exit(0);
+  };
+  EXPECT_EXIT(traced(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Trace(),
+            "OpenGraphWindow 9 6 T\n"
+            "MakeRgbColor 0 255 0 = 65280\n"
+            "PlotPixel 3 599 65280\n"
+            "MakeRgbColor 20 254 7 = 523796\n"
+            "PlotPixel 3 -1 523796\n");
+}
+
+TEST_F(GraphWindowTest, ClearingAPageBlackensItEveryTime) {
+  // A page still black is not touched; one drawn on since is cleared.
+  unsetenv("GRAPHWINDOW_TRACE");
+  auto program = [&] {
+    OpenGraphWindow(kRgbDriver, 6, "T");
+    SetDrawPage(1);
+    ClearGraphWindow();
+    bool ok = GraphPagePixel(1, 10, 10) == 0;
+    for (int round = 0; round < 2; ++round) {
+      PlotPixel(10, 10, 0xFFFFFF);
+      ok = ok && GraphPagePixel(1, 10, 10) == 0xFFFFFF;
+      ClearGraphWindow();
+      ok = ok && GraphPagePixel(1, 10, 10) == 0;
+    }
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GraphWindowTest, WithoutAWindowKeysReadZeroAtOnce) {
   auto program = [&] {
     const bool before = ReadKeyCode() == 0 && !KeyWaiting();
