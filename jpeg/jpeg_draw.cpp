@@ -367,6 +367,9 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       const uint8_t* lumaRow = samples + 3 * y;
       const uint8_t* cbRow = samples + 3 * fast.chromaRow[0][y];
       const uint8_t* crRow = samples + 3 * fast.chromaRow[1][y];
+      // Unrolled whole, the loop would keep all 48 column offsets in registers
+      // and on the stack for every MCU, whatever its number of columns.
+#pragma GCC unroll 2
       for (int j = 0; j < columnCount; ++j, ++n) {
         luma[n] = lumaRow[lumaAt[j]];
         cb[n] = cbRow[cbAt[j]];

@@ -321,7 +321,7 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
 // DecodeBlock through the look-ahead decoding. Bits are taken from the reader
 // only before it is used directly and at the end of the block; in between
 // nothing else looks at it.
-void DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
+bool DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
   BlockBits view{0, 0, 0, false};
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
@@ -336,7 +336,8 @@ void DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coeffici
   // Copied, so that the stores below do not make the compiler read it again
   // for every coefficient.
   const uint8_t acTable = state.scan.acTableOf[k];
-  for (int i = 1; i < 64;) {
+  int i = 1;
+  while (i < 64) {
     uint16_t rs;
     const int32_t value = DecodeCoefficientOfBlock(state, view, 1, acTable, &rs);
     if (rs == 0) break;
@@ -346,17 +347,16 @@ void DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coeffici
     ++i;
   }
   TakeBlockBits(state.stream, view);
+  // Each coefficient written moves i past it.
+  return i == 1;
 }
 
 }  // namespace
 
 // --- One block ----------------------------------------------------------------------
 
-void DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
-  if (!state.plainPaths) {
-    DecodeBlockFast(state, k, coefficients);
-    return;
-  }
+bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
+  if (!state.plainPaths) return DecodeBlockFast(state, k, coefficients);
   JpegScan& scan = state.scan;
   const uint16_t s = DecodeHuffmanSymbol(state, 0, scan.dcTableOf[k]);
   std::fill(std::begin(coefficients), std::end(coefficients), 0);
@@ -378,4 +378,6 @@ void DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients
     coefficients[i] = value;
     ++i;
   }
+  // Each coefficient written moves i past it.
+  return i == 1;
 }

@@ -27,8 +27,9 @@ uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_
 
 // The coefficients of the next block of scan component k (1-3) into
 // `coefficients`. Reads with the fast equivalents below unless plainPaths
-// is set.
-void DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients);
+// is set. True when no AC coefficient was written (the block ended, or the
+// data ran out, right after its DC coefficient): every one of them is zero.
+bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients);
 
 // Fast equivalents, valid once BuildHuffmanLookups has run.
 void BuildHuffmanLookups(JpegTables& tables);

@@ -162,10 +162,10 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(Jpeg
   const __m256i columns0145 = _mm256_unpacklo_epi32(top, bottom);
   // ... and 2 and 3, 6 and 7.
   const __m256i columns2367 = _mm256_unpackhi_epi32(top, bottom);
-  alignas(32) uint8_t columns[4][16];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(columns[0]),
+  alignas(32) uint8_t levelsByColumn[4][16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(levelsByColumn[0]),
                      _mm256_permute2x128_si256(columns0145, columns2367, 0x20));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(columns[2]),
+  _mm256_store_si256(reinterpret_cast<__m256i*>(levelsByColumn[2]),
                      _mm256_permute2x128_si256(columns0145, columns2367, 0x31));
   // Byte j of a column's triples is row j / 3, for the column in the low
   // (first) or high (second) eight bytes; the last eight are rows 5-7.
@@ -175,7 +175,7 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(Jpeg
   const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeptBytes[k]));
   const __m128i keptEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes[k] + 16));
   for (int b = 0; b < 8; ++b) {
-    const __m128i levels = _mm_load_si128(reinterpret_cast<const __m128i*>(columns[b / 2]));
+    const __m128i levels = _mm_load_si128(reinterpret_cast<const __m128i*>(levelsByColumn[b / 2]));
     const __m128i high = b % 2 ? eight : _mm_setzero_si128();
     const __m128i first = _mm_shuffle_epi8(levels, _mm_add_epi8(tripleLow, high));
     const __m128i last = _mm_shuffle_epi8(levels, _mm_add_epi8(tripleLowEnd, high));
@@ -247,30 +247,30 @@ __attribute__((target("avx2"), always_inline)) inline void PackBlockLevels(
   rows4567 = _mm256_packus_epi16(rows45, rows67);
 }
 
-// Whether every coefficient but the DC one is zero, as in flat parts of a
-// picture.
-__attribute__((target("avx2"), always_inline)) inline bool OnlyDcAvx2(
-    const BlockCoefficients& coefficients) {
-  __m256i any =
-      _mm256_blend_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients)),
-                         _mm256_setzero_si256(), 1);
-  for (int i = 8; i < 64; i += 8)
-    any = _mm256_or_si256(any,
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + i)));
-  return _mm256_testz_si256(any, any);
+// The columns of block column hb (from 1) that the drawing reads.
+unsigned ColumnsRead(const JpegDecoderState& state, int k, int hb) {
+  return (state.placement.columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
 }
 
 // A block with only its DC coefficient: every basis value of that is 16, so
-// the block is one level.
-__attribute__((target("avx2"))) bool ReconstructFlatBlockAvx2(JpegDecoderState& state,
+// the block is one level, written into the columns the drawing reads.
+__attribute__((target("avx2"))) void ReconstructFlatBlockAvx2(JpegDecoderState& state,
                                                               const BlockCoefficients& coefficients,
                                                               int k, int hb, int vb) {
-  if (!OnlyDcAvx2(coefficients)) return false;
   const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
   const uint32_t sum = q[0] * static_cast<uint32_t>(coefficients[0]) * uint32_t{16};
-  const __m256i level = _mm256_set1_epi8(static_cast<char>(SampleLevel(sum)));
-  StoreBlockLevels(state, k, hb, vb, level, level);
-  return true;
+  const __m128i level = _mm_set1_epi8(static_cast<char>(SampleLevel(sum)));
+  const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeptBytes[k]));
+  const __m128i keptEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes[k] + 16));
+  for (unsigned left = ColumnsRead(state, k, hb); left != 0; left &= left - 1) {
+    const int b = std::countr_zero(left);
+    uint8_t* column = state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)];
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
+    const __m128i oldEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm_blendv_epi8(level, old, kept));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(column + 16),
+                     _mm_blendv_epi8(level, oldEnd, keptEnd));
+  }
 }
 
 __attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& state,
@@ -377,8 +377,11 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
 }  // namespace
 
 void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
-                          int hb, int vb) {
-  if (HaveAvx2() && ReconstructFlatBlockAvx2(state, coefficients, k, hb, vb)) return;
+                          int hb, int vb, bool onlyDc) {
+  if (onlyDc && HaveAvx2()) {
+    ReconstructFlatBlockAvx2(state, coefficients, k, hb, vb);
+    return;
+  }
   if (HaveAvx2() && ReconstructFewPixelsAvx2(state, coefficients, k, hb, vb)) return;
   if (HaveAvx2() && ReconstructBlockAvx2(state, coefficients, k, hb, vb)) return;
   ReconstructBlockSparse(state, coefficients, k, hb, vb);

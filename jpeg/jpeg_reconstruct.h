@@ -19,9 +19,10 @@ void ReconstructBlock(JpegDecoderState& state, const BlockCoefficients& coeffici
 void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast);
 // The same samples as ReconstructBlock, skipping zero coefficients; valid
 // once BuildReconstructionTables has run. Rows and columns that rowsRead and
-// columnsRead leave out may be left unfinished.
+// columnsRead leave out may be left unfinished. `onlyDc`: every coefficient
+// but the first is known to be zero (as DecodeBlock tells).
 void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
-                          int hb, int vb);
+                          int hb, int vb, bool onlyDc);
 
 // The samples of a block of the coefficient store (16-bit coefficients in
 // zigzag order, `quant` the component's quantisation table) that `rows` and

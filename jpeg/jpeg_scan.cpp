@@ -55,11 +55,11 @@ void DecodeMcu(JpegDecoderState& state) {
   for (int k = 1; k <= scan.componentCount; ++k)
     for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
       for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) {
-        DecodeBlock(state, k, coefficients);
+        const bool onlyDc = DecodeBlock(state, k, coefficients);
         if (state.plainPaths)
           ReconstructBlock(state, coefficients, k, hb, vb);
         else
-          ReconstructBlockFast(state, coefficients, k, hb, vb);
+          ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
       }
 }
 
@@ -82,6 +82,7 @@ constexpr int kBatch = 16;
 struct EntropyPipeline {
   JpegDecoderState helper;  // its stream, scan and tables are the helper's
   alignas(64) BlockCoefficients blocks[kRingBlocks];
+  bool onlyDc[kRingBlocks];   // what DecodeBlock told of each block
   bool pastEnd[kRingBlocks];  // per MCU slot: the data ran out in its MCU
   int blocksPerMcu = 0;
   int slots = 0;        // MCUs the blocks hold
@@ -135,10 +136,11 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       }
       if (p.stop.load(std::memory_order_relaxed)) return;
       const int slot = mcu % p.slots;
-      BlockCoefficients* block = p.blocks + slot * p.blocksPerMcu;
+      int block = slot * p.blocksPerMcu;
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) DecodeBlock(state, k, *block++);
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
+            p.onlyDc[block] = DecodeBlock(state, k, p.blocks[block]);
       CountRestartInterval(state);
       p.pastEnd[slot] = state.stream.pastEnd;
       if (state.stream.pastEnd) {
@@ -208,11 +210,11 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
         decoded = WaitPast(p.decoded, mcu);
       }
       const int slot = mcu % p.slots;
-      const BlockCoefficients* block = p.blocks + slot * p.blocksPerMcu;
+      int block = slot * p.blocksPerMcu;
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb)
-            ReconstructBlockFast(state, *block++, k, hb, vb);
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
+            ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
       DrawMcu(state, mcuX, mcuY);
       pastEnd = p.pastEnd[slot];
       if (++mcu % kBatch == 0) Publish(p.drawn, mcu);

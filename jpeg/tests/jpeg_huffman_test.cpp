@@ -365,6 +365,16 @@ void ExpectSameReader(JpegDecoderState& plain, JpegDecoderState& fast, const std
     ASSERT_EQ(plain.scan.dcPredictor[k], fast.scan.dcPredictor[k]) << where;
 }
 
+// The same coefficients from both paths, the same word on whether only the DC
+// one was written, and that word true only of blocks whose AC ones are zero.
+void ExpectSameBlock(JpegDecoderState& plain, JpegDecoderState& fast, bool plainOnlyDc,
+                     bool fastOnlyDc, const std::string& where) {
+  for (int i = 0; i < 64; ++i)
+    ASSERT_EQ(plain.mcu.blockCoefficients[i], fast.mcu.blockCoefficients[i]) << where << " " << i;
+  ASSERT_EQ(plainOnlyDc, fastOnlyDc) << where;
+  for (int i = 1; i < 64 && fastOnlyDc; ++i) ASSERT_EQ(fast.mcu.blockCoefficients[i], 0) << where;
+}
+
 TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
   std::mt19937 random(2024);
   for (int round = 0; round < 300; ++round) {
@@ -384,11 +394,9 @@ TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
         plain->scan.dcTableOf[k] = fast->scan.dcTableOf[k] = random() % 2;
         plain->scan.acTableOf[k] = fast->scan.acTableOf[k] = random() % 2;
         plain->plainPaths = true;
-        DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
-        DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
-        for (int i = 0; i < 64; ++i)
-          ASSERT_EQ(plain->mcu.blockCoefficients[i], fast->mcu.blockCoefficients[i])
-              << where << " " << i;
+        const bool plainOnlyDc = DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
+        const bool fastOnlyDc = DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
+        ExpectSameBlock(*plain, *fast, plainOnlyDc, fastOnlyDc, where);
       } else if (operation < 5) {
         ASSERT_EQ(DecodeHuffmanSymbol(*plain, tableClass, table),
                   DecodeHuffmanSymbolFast(*fast, tableClass, table))
@@ -414,15 +422,17 @@ TEST(JpegFastPaths, BlockDecodingAgreesOnRealTables) {
   RunMarkerLoop(*fast);
   plain->plainPaths = true;
   BuildHuffmanLookups(fast->tables);
+  int flatBlocks = 0;
   for (int block = 0; !plain->stream.pastEnd; ++block) {
     const int k = 1 + block % 3;
-    DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
-    DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
-    for (int i = 0; i < 64; ++i)
-      ASSERT_EQ(plain->mcu.blockCoefficients[i], fast->mcu.blockCoefficients[i])
-          << block << " " << i;
+    const bool plainOnlyDc = DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
+    const bool fastOnlyDc = DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
+    ExpectSameBlock(*plain, *fast, plainOnlyDc, fastOnlyDc, "block " + std::to_string(block));
+    flatBlocks += fastOnlyDc;
     ExpectSameReader(*plain, *fast, "block " + std::to_string(block));
   }
+  // The fixture has flat parts: the blocks told to be flat were met.
+  EXPECT_GT(flatBlocks, 0);
 }
 
 }  // namespace

@@ -86,13 +86,14 @@ TEST(JpegReconstruction, DcOnlyBlocksTruncateTowardZero) {
       {16, 3, 134},
   };
   for (const auto& c : cases) {
-    for (bool fast : {false, true}) {
+    // Plain, fast, and fast told that only the DC coefficient is there.
+    for (int path = 0; path < 3; ++path) {
       Reconstructed r;
       r.state->tables.quantTables[0][0] = c.q;
       r.state->mcu.blockCoefficients[0] = c.dc;
       const BlockCoefficients& block = r.state->mcu.blockCoefficients;
-      fast ? ReconstructBlockFast(*r.state, block, 1, 1, 1)
-           : ReconstructBlock(*r.state, block, 1, 1, 1);
+      path > 0 ? ReconstructBlockFast(*r.state, block, 1, 1, 1, path == 2)
+               : ReconstructBlock(*r.state, block, 1, 1, 1);
       for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y)
           ASSERT_EQ(r.state->mcu.McuBuffer[x][y][0], c.sample) << "q " << c.q << ", dc " << c.dc;
@@ -158,7 +159,10 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
     const int hb = 1 + round % 2;
     const int vb = 1 + round / 2 % 2;
     ReconstructBlock(*plain.state, plain.state->mcu.blockCoefficients, k, hb, vb);
-    ReconstructBlockFast(*fast.state, fast.state->mcu.blockCoefficients, k, hb, vb);
+    const BlockCoefficients& coefficients = fast.state->mcu.blockCoefficients;
+    const bool onlyDc =
+        std::all_of(coefficients + 1, coefficients + 64, [](int32_t c) { return c == 0; });
+    ReconstructBlockFast(*fast.state, coefficients, k, hb, vb, onlyDc);
     ASSERT_TRUE(std::equal(&plain.state->mcu.McuBuffer[0][0][0],
                            &plain.state->mcu.McuBuffer[0][0][0] + 768,
                            &fast.state->mcu.McuBuffer[0][0][0]))
