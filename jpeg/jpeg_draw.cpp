@@ -126,7 +126,12 @@ void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
     placement.rowsRead[1] |= static_cast<uint16_t>(1 << y);
     placement.rowsRead[2] |= static_cast<uint16_t>(1 << fast.chromaRow[0][y]);
     placement.rowsRead[3] |= static_cast<uint16_t>(1 << fast.chromaRow[1][y]);
-    placement.plottedRows[placement.plottedRowCount++] = static_cast<uint8_t>(y);
+    const int i = placement.plottedRowCount++;
+    placement.plottedRows[i] = static_cast<uint8_t>(y);
+    placement.plottedYs[i] = placement.rowPositions[mcuY + y];
+    placement.sampleRowBytes[0][i] = static_cast<int16_t>(3 * y);
+    placement.sampleRowBytes[1][i] = static_cast<int16_t>(3 * fast.chromaRow[0][y] + 1);
+    placement.sampleRowBytes[2][i] = static_cast<int16_t>(3 * fast.chromaRow[1][y] + 2);
   }
   // The vector colours read every row of an MCU; what they make of the rows
   // that are not plotted does not matter.
@@ -151,9 +156,18 @@ void PlanColumnsRead(JpegDecoderState& state, int32_t mcuX) {
         static_cast<uint16_t>(placement.chromaColumnsRead[c][0][columns & 0xFF] |
                               placement.chromaColumnsRead[c][1][columns >> 8]);
   placement.plottedColumnCount = 0;
-  for (unsigned left = columns; left != 0; left &= ~(1u << (std::bit_width(left) - 1)))
-    placement.plottedColumns[placement.plottedColumnCount++] =
-        static_cast<uint8_t>(std::bit_width(left) - 1);
+  const int columnBytes = sizeof state.mcu.McuBuffer[0];
+  for (unsigned left = columns; left != 0; left &= ~(1u << (std::bit_width(left) - 1))) {
+    const int x = std::bit_width(left) - 1;
+    const int j = placement.plottedColumnCount++;
+    placement.plottedColumns[j] = static_cast<uint8_t>(x);
+    placement.plottedXs[j] = placement.columnPositions[mcuX + x];
+    placement.sampleColumnBytes[0][j] = static_cast<int16_t>(columnBytes * x);
+    placement.sampleColumnBytes[1][j] =
+        static_cast<int16_t>(columnBytes * state.fast.chromaColumn[0][x]);
+    placement.sampleColumnBytes[2][j] =
+        static_cast<int16_t>(columnBytes * state.fast.chromaColumn[1][x]);
+  }
 }
 
 // --- Colour -------------------------------------------------------------------------
@@ -329,9 +343,6 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   const uint8_t* plottedColumns = placement.plottedColumns;
   const int rowCount = placement.plottedRowCount;
   const int columnCount = placement.plottedColumnCount;
-  int16_t ys[16], xs[16];
-  for (int i = 0; i < rowCount; ++i) ys[i] = rows[plottedRows[i]];
-  for (int j = 0; j < columnCount; ++j) xs[j] = columns[plottedColumns[j]];
   // Room for the last group of 16 that ConvertYCbCrAvx2 writes.
   alignas(32) uint32_t rgb[256 + 15];
   int n = 0;
@@ -351,29 +362,20 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
         rgb[n++] = colours[16 * plottedColumns[j] + plottedRows[i]];
   } else if (colour && HaveAvx2()) {
     // A few: their levels are picked out one by one and converted together,
-    // from where each column and row puts them in McuBuffer.
+    // from where PlanRowsRead and PlanColumnsRead found them in McuBuffer.
     const uint8_t* samples = &state.mcu.McuBuffer[0][0][0];
-    const int columnBytes = sizeof state.mcu.McuBuffer[0];
-    int lumaAt[16], cbAt[16], crAt[16];
-    for (int j = 0; j < columnCount; ++j) {
-      const int x = plottedColumns[j];
-      lumaAt[j] = columnBytes * x;
-      cbAt[j] = columnBytes * fast.chromaColumn[0][x] + 1;
-      crAt[j] = columnBytes * fast.chromaColumn[1][x] + 2;
-    }
     int16_t luma[256 + 15], cb[256 + 15], cr[256 + 15];
     for (int i = 0; i < rowCount; ++i) {
-      const int y = plottedRows[i];
-      const uint8_t* lumaRow = samples + 3 * y;
-      const uint8_t* cbRow = samples + 3 * fast.chromaRow[0][y];
-      const uint8_t* crRow = samples + 3 * fast.chromaRow[1][y];
+      const uint8_t* lumaRow = samples + placement.sampleRowBytes[0][i];
+      const uint8_t* cbRow = samples + placement.sampleRowBytes[1][i];
+      const uint8_t* crRow = samples + placement.sampleRowBytes[2][i];
       // Unrolled whole, the loop would keep all 48 column offsets in registers
       // and on the stack for every MCU, whatever its number of columns.
 #pragma GCC unroll 2
       for (int j = 0; j < columnCount; ++j, ++n) {
-        luma[n] = lumaRow[lumaAt[j]];
-        cb[n] = cbRow[cbAt[j]];
-        cr[n] = crRow[crAt[j]];
+        luma[n] = lumaRow[placement.sampleColumnBytes[0][j]];
+        cb[n] = cbRow[placement.sampleColumnBytes[1][j]];
+        cr[n] = crRow[placement.sampleColumnBytes[2][j]];
       }
     }
     ConvertYCbCrAvx2(n, luma, cb, cr, rgb);
@@ -393,7 +395,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       }
     }
   }
-  PlotRgbGrid(rowCount, ys, columnCount, xs, rgb);
+  PlotRgbGrid(rowCount, placement.plottedYs, columnCount, placement.plottedXs, rgb);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -75,6 +77,9 @@ void DecodeMcu(JpegDecoderState& state) {
 
 // The blocks handed over, a whole number of MCUs of them.
 constexpr int kRingBlocks = 1024;
+// MCUs of three blocks or more: those whose chroma samples may be handed
+// over too.
+constexpr int kChromaSlots = kRingBlocks / 3;
 // Each side tells the other of its progress every kBatch MCUs, and before it
 // waits for the other.
 constexpr int kBatch = 16;
@@ -85,7 +90,13 @@ struct EntropyPipeline {
   bool onlyDc[kRingBlocks];   // what DecodeBlock told of each block
   bool pastEnd[kRingBlocks];  // per MCU slot: the data ran out in its MCU
   int blocksPerMcu = 0;
-  int slots = 0;        // MCUs the blocks hold
+  int slots = 0;  // MCUs the blocks hold
+  // With two chroma components of one shape, read only where the drawing
+  // plots (the way of photos), the helper reconstructs the chroma blocks
+  // too and hands over their samples, McuBuffer columns as the drawing
+  // reads them: that shares the work between the cores about evenly.
+  bool handsChroma = false;
+  alignas(64) uint8_t chroma[kChromaSlots][16][16][3];
   int32_t columns = 0;  // MCUs across and down the picture
   int32_t rows = 0;
   alignas(64) std::atomic<unsigned> job{0};  // bumped to start the helper on a scan
@@ -121,6 +132,57 @@ void Publish(std::atomic<int>& counter, int value) {
   counter.notify_one();
 }
 
+// The McuBuffer columns of the chroma that the drawing reads, and the bytes
+// of each: three per chroma row.
+unsigned ChromaColumns(const JpegDecoderState& state) {
+  return state.placement.columnsRead[2] | state.placement.columnsRead[3];
+}
+
+int ChromaColumnBytes(const JpegScan& scan) {
+  return 24 * scan.mcuBlocksV[2];
+}
+
+// The helper's copy of the chroma samples of an MCU.
+void HandChromaOver(const JpegDecoderState& state, uint8_t (*to)[16][3]) {
+  const int bytes = ChromaColumnBytes(state.scan);
+  for (unsigned left = ChromaColumns(state); left != 0; left &= left - 1) {
+    const int x = std::countr_zero(left);
+    std::memcpy(to[x], state.mcu.McuBuffer[x], static_cast<size_t>(bytes));
+  }
+}
+
+// Bytes 1 and 2 of each triple (Cb and Cr) of the chroma columns, from what
+// the helper handed over; byte 0 (the luma) stays.
+void TakeChromaOver(const uint8_t (*from)[16][3], JpegDecoderState& state) {
+  // Per 16 bytes of a column: the bytes taken over.
+  alignas(16) static constexpr uint8_t kChromaBytes[3][16] = {
+      {0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0},
+      {0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF},
+      {0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF}};
+  const int bytes = ChromaColumnBytes(state.scan);
+  for (unsigned left = ChromaColumns(state); left != 0; left &= left - 1) {
+    const int x = std::countr_zero(left);
+    const uint8_t* source = from[x][0];
+    uint8_t* target = state.mcu.McuBuffer[x][0];
+    for (int i = 0; i < bytes; i += 16) {
+      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kChromaBytes[i / 16]));
+      if (bytes - i >= 16) {
+        const __m128i taken =
+            _mm_and_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+        const __m128i kept =
+            _mm_andnot_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(taken, kept));
+      } else {
+        const __m128i taken =
+            _mm_and_si128(mask, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)));
+        const __m128i kept =
+            _mm_andnot_si128(mask, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target + i)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(taken, kept));
+      }
+    }
+  }
+}
+
 // The helper's part of a scan: MCU after MCU as DecodeScan's loop would,
 // until the picture is done, its data has run out or it is told to stop.
 void DecodeMcusAhead(EntropyPipeline& p) {
@@ -128,7 +190,8 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   const JpegScan& scan = state.scan;
   int mcu = 0;
   int drawn = 0;  // as last heard
-  for (int32_t row = 0; row < p.rows; ++row)
+  for (int32_t row = 0; row < p.rows; ++row) {
+    if (p.handsChroma) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
     for (int32_t column = 0; column < p.columns; ++column, ++mcu) {
       if (mcu - drawn >= p.slots) {
         Publish(p.decoded, mcu);
@@ -139,8 +202,15 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       int block = slot * p.blocksPerMcu;
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block) {
             p.onlyDc[block] = DecodeBlock(state, k, p.blocks[block]);
+            if (k > 1 && p.handsChroma) {
+              if (k == 2 && vb == 1 && hb == 1)
+                PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
+              ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
+            }
+          }
+      if (p.handsChroma) HandChromaOver(state, p.chroma[slot]);
       CountRestartInterval(state);
       p.pastEnd[slot] = state.stream.pastEnd;
       if (state.stream.pastEnd) {
@@ -149,6 +219,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       }
       if ((mcu + 1) % kBatch == 0) Publish(p.decoded, mcu + 1);
     }
+  }
   Publish(p.decoded, mcu);
 }
 
@@ -181,6 +252,20 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   p.helper.scan = state.scan;
   p.helper.tables = state.tables;
   p.helper.plainPaths = state.plainPaths;
+  const JpegPlacement& placement = state.placement;
+  p.handsChroma = scan.componentCount == 3 && placement.plottedPixelsOnly &&
+                  scan.mcuBlocksH[2] == scan.mcuBlocksH[3] &&
+                  scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
+  if (p.handsChroma) {
+    // What the helper's reconstruction and its plan of the pixels read need.
+    JpegPlacement& plan = p.helper.placement;
+    p.helper.frame = state.frame;
+    p.helper.fast = state.fast;
+    plan.plottedPixelsOnly = true;
+    std::memcpy(plan.chromaColumnsRead, placement.chromaColumnsRead, sizeof plan.chromaColumnsRead);
+    std::copy_n(placement.columnPlotted, state.frame.frameWidth + 16, plan.columnPlotted);
+    std::copy_n(placement.rowPlotted, state.frame.frameHeight, plan.rowPlotted);
+  }
   p.blocksPerMcu = 0;
   for (int k = 1; k <= scan.componentCount; ++k)
     p.blocksPerMcu += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
@@ -211,10 +296,11 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
       }
       const int slot = mcu % p.slots;
       int block = slot * p.blocksPerMcu;
-      for (int k = 1; k <= scan.componentCount; ++k)
+      for (int k = 1; k <= (p.handsChroma ? 1 : scan.componentCount); ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
             ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
+      if (p.handsChroma) TakeChromaOver(p.chroma[slot], state);
       DrawMcu(state, mcuX, mcuY);
       pastEnd = p.pastEnd[slot];
       if (++mcu % kBatch == 0) Publish(p.drawn, mcu);

@@ -190,6 +190,12 @@ struct JpegPlacement {
   uint8_t plottedColumns[16];
   uint8_t plottedRowCount;
   uint8_t plottedColumnCount;
+  // Their window rows and columns, and where their luma, Cb and Cr samples
+  // are in McuBuffer: the bytes a row adds, and those a column adds.
+  int16_t plottedYs[16];
+  int16_t plottedXs[16];
+  int16_t sampleRowBytes[3][16];
+  int16_t sampleColumnBytes[3][16];
   // The chroma columns that MCU columns read: for Cb ([0]) and Cr ([1]), the
   // columns of the first ([0]) and second ([1]) eight MCU columns that a set
   // bit selects.
