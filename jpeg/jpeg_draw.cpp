@@ -379,6 +379,15 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       }
     }
     ConvertYCbCrAvx2(n, luma, cb, cr, rgb);
+  } else if (!colour) {
+    // Grey: the luma fills all three bytes of its samples.
+    const uint8_t* samples = &state.mcu.McuBuffer[0][0][0];
+    for (int i = 0; i < rowCount; ++i) {
+      const uint8_t* lumaRow = samples + placement.sampleRowBytes[0][i];
+#pragma GCC unroll 2
+      for (int j = 0; j < columnCount; ++j)
+        rgb[n++] = lumaRow[placement.sampleColumnBytes[0][j]] * 0x010101u;
+    }
   } else {
     for (int i = 0; i < rowCount; ++i) {
       const int y = plottedRows[i];
