@@ -83,6 +83,7 @@ constexpr int kChromaSlots = kRingBlocks / 3;
 // Each side tells the other of its progress every kBatch MCUs, and before it
 // waits for the other.
 constexpr int kBatch = 16;
+constexpr int kAheadToHelp = 2 * kBatch;
 
 struct EntropyPipeline {
   JpegDecoderState helper;  // its stream, scan and tables are the helper's
@@ -92,10 +93,13 @@ struct EntropyPipeline {
   int blocksPerMcu = 0;
   int slots = 0;  // MCUs the blocks hold
   // With two chroma components of one shape, read only where the drawing
-  // plots (the way of photos), the helper reconstructs the chroma blocks
-  // too and hands over their samples, McuBuffer columns as the drawing
-  // reads them: that shares the work between the cores about evenly.
-  bool handsChroma = false;
+  // plots (the way of photos), the helper may reconstruct the chroma blocks
+  // too and hand over their samples, McuBuffer columns as the drawing reads
+  // them. It does while it is more than kAheadToHelp MCUs ahead of the
+  // drawing, which then waits for nothing; that shares the work between the
+  // cores, whatever else keeps either of them busy.
+  bool mayHandChroma = false;
+  bool chromaHandedOver[kChromaSlots];
   alignas(64) uint8_t chroma[kChromaSlots][16][16][3];
   int32_t columns = 0;  // MCUs across and down the picture
   int32_t rows = 0;
@@ -191,7 +195,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   int mcu = 0;
   int drawn = 0;  // as last heard
   for (int32_t row = 0; row < p.rows; ++row) {
-    if (p.handsChroma) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
+    if (p.mayHandChroma) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
     for (int32_t column = 0; column < p.columns; ++column, ++mcu) {
       if (mcu - drawn >= p.slots) {
         Publish(p.decoded, mcu);
@@ -199,18 +203,21 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       }
       if (p.stop.load(std::memory_order_relaxed)) return;
       const int slot = mcu % p.slots;
+      const bool handsChroma =
+          p.mayHandChroma && mcu - p.drawn.load(std::memory_order_relaxed) > kAheadToHelp;
       int block = slot * p.blocksPerMcu;
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block) {
             p.onlyDc[block] = DecodeBlock(state, k, p.blocks[block]);
-            if (k > 1 && p.handsChroma) {
+            if (k > 1 && handsChroma) {
               if (k == 2 && vb == 1 && hb == 1)
                 PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
               ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
             }
           }
-      if (p.handsChroma) HandChromaOver(state, p.chroma[slot]);
+      if (handsChroma) HandChromaOver(state, p.chroma[slot]);
+      if (p.mayHandChroma) p.chromaHandedOver[slot] = handsChroma;
       CountRestartInterval(state);
       p.pastEnd[slot] = state.stream.pastEnd;
       if (state.stream.pastEnd) {
@@ -253,10 +260,10 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   p.helper.tables = state.tables;
   p.helper.plainPaths = state.plainPaths;
   const JpegPlacement& placement = state.placement;
-  p.handsChroma = scan.componentCount == 3 && placement.plottedPixelsOnly &&
-                  scan.mcuBlocksH[2] == scan.mcuBlocksH[3] &&
-                  scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
-  if (p.handsChroma) {
+  p.mayHandChroma = scan.componentCount == 3 && placement.plottedPixelsOnly &&
+                    scan.mcuBlocksH[2] == scan.mcuBlocksH[3] &&
+                    scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
+  if (p.mayHandChroma) {
     // What the helper's reconstruction and its plan of the pixels read need.
     JpegPlacement& plan = p.helper.placement;
     p.helper.frame = state.frame;
@@ -295,12 +302,13 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
         decoded = WaitPast(p.decoded, mcu);
       }
       const int slot = mcu % p.slots;
+      const bool chromaHandedOver = p.mayHandChroma && p.chromaHandedOver[slot];
       int block = slot * p.blocksPerMcu;
-      for (int k = 1; k <= (p.handsChroma ? 1 : scan.componentCount); ++k)
+      for (int k = 1; k <= (chromaHandedOver ? 1 : scan.componentCount); ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
             ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
-      if (p.handsChroma) TakeChromaOver(p.chroma[slot], state);
+      if (chromaHandedOver) TakeChromaOver(p.chroma[slot], state);
       DrawMcu(state, mcuX, mcuY);
       pastEnd = p.pastEnd[slot];
       if (++mcu % kBatch == 0) Publish(p.drawn, mcu);
