@@ -77,30 +77,43 @@ void DecodeMcu(JpegDecoderState& state) {
 
 // The blocks handed over, a whole number of MCUs of them.
 constexpr int kRingBlocks = 1024;
-// MCUs of three blocks or more: those whose chroma samples may be handed
-// over too.
-constexpr int kChromaSlots = kRingBlocks / 3;
+// The MCUs whose samples may be handed over too.
+constexpr int kSampleSlots = kRingBlocks / 3;
 // Each side tells the other of its progress every kBatch MCUs, and before it
 // waits for the other.
 constexpr int kBatch = 16;
-constexpr int kAheadToHelp = 2 * kBatch;
+
+// A block handed over, and what DecodeBlock told of it. Each block, and each
+// MCU's words below, have cache lines of their own: the helper may write them
+// a few MCUs ahead of those the drawing reads.
+struct HandedBlock {
+  alignas(64) BlockCoefficients coefficients;
+  bool onlyDc;
+};
+
+struct alignas(64) HandedMcu {
+  bool pastEnd;  // the data ran out in the MCU
+  // The first scan component whose samples were handed over (one more than
+  // the last when none were).
+  uint8_t handedFrom;
+};
 
 struct EntropyPipeline {
   JpegDecoderState helper;  // its stream, scan and tables are the helper's
-  alignas(64) BlockCoefficients blocks[kRingBlocks];
-  bool onlyDc[kRingBlocks];   // what DecodeBlock told of each block
-  bool pastEnd[kRingBlocks];  // per MCU slot: the data ran out in its MCU
+  HandedBlock blocks[kRingBlocks];
+  HandedMcu mcus[kRingBlocks];
   int blocksPerMcu = 0;
   int slots = 0;  // MCUs the blocks hold
-  // With two chroma components of one shape, read only where the drawing
-  // plots (the way of photos), the helper may reconstruct the chroma blocks
-  // too and hand over their samples, McuBuffer columns as the drawing reads
-  // them. It does while it is more than kAheadToHelp MCUs ahead of the
-  // drawing, which then waits for nothing; that shares the work between the
-  // cores, whatever else keeps either of them busy.
-  bool mayHandChroma = false;
-  bool chromaHandedOver[kChromaSlots];
-  alignas(64) uint8_t chroma[kChromaSlots][16][16][3];
+  // For the pictures of photos (grey, or two chroma components of one
+  // shape, whose samples are read only where the drawing plots) the helper
+  // may reconstruct blocks too and hand over their samples, McuBuffer as the
+  // drawing reads it: those of the chroma while the MCUs decoded ahead of the
+  // drawing fill more than half of the slots, and of every component while
+  // they fill more than three quarters. The drawing still has many MCUs
+  // ready when the helper slows down, and waits for nothing; that shares the
+  // work between the cores, whatever else keeps either of them busy.
+  bool mayHandSamples = false;
+  alignas(64) uint8_t samples[kSampleSlots][16][16][3];
   int32_t columns = 0;  // MCUs across and down the picture
   int32_t rows = 0;
   alignas(64) std::atomic<unsigned> job{0};  // bumped to start the helper on a scan
@@ -144,6 +157,14 @@ unsigned ChromaColumns(const JpegDecoderState& state) {
 
 int ChromaColumnBytes(const JpegScan& scan) {
   return 24 * scan.mcuBlocksV[2];
+}
+
+// The component the helper starts reconstructing an MCU from, `ahead` MCUs
+// ahead of the drawing.
+int HandedFrom(const EntropyPipeline& p, const JpegScan& scan, int ahead) {
+  const int none = scan.componentCount + 1;
+  if (!p.mayHandSamples || 2 * ahead <= p.slots) return none;
+  return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
 }
 
 // The helper's copy of the chroma samples of an MCU.
@@ -195,7 +216,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   int mcu = 0;
   int drawn = 0;  // as last heard
   for (int32_t row = 0; row < p.rows; ++row) {
-    if (p.mayHandChroma) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
+    if (p.mayHandSamples) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
     for (int32_t column = 0; column < p.columns; ++column, ++mcu) {
       if (mcu - drawn >= p.slots) {
         Publish(p.decoded, mcu);
@@ -203,23 +224,22 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       }
       if (p.stop.load(std::memory_order_relaxed)) return;
       const int slot = mcu % p.slots;
-      const bool handsChroma =
-          p.mayHandChroma && mcu - p.drawn.load(std::memory_order_relaxed) > kAheadToHelp;
+      const int from = HandedFrom(p, scan, mcu - p.drawn.load(std::memory_order_relaxed));
+      if (from <= scan.componentCount) PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
       int block = slot * p.blocksPerMcu;
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block) {
-            p.onlyDc[block] = DecodeBlock(state, k, p.blocks[block]);
-            if (k > 1 && handsChroma) {
-              if (k == 2 && vb == 1 && hb == 1)
-                PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
-              ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
-            }
+            HandedBlock& handed = p.blocks[block];
+            handed.onlyDc = DecodeBlock(state, k, handed.coefficients);
+            if (k >= from)
+              ReconstructBlockFast(state, handed.coefficients, k, hb, vb, handed.onlyDc);
           }
-      if (handsChroma) HandChromaOver(state, p.chroma[slot]);
-      if (p.mayHandChroma) p.chromaHandedOver[slot] = handsChroma;
+      if (from == 1) std::memcpy(p.samples[slot], state.mcu.McuBuffer, sizeof state.mcu.McuBuffer);
+      if (from == 2) HandChromaOver(state, p.samples[slot]);
+      p.mcus[slot].handedFrom = static_cast<uint8_t>(from);
       CountRestartInterval(state);
-      p.pastEnd[slot] = state.stream.pastEnd;
+      p.mcus[slot].pastEnd = state.stream.pastEnd;
       if (state.stream.pastEnd) {
         Publish(p.decoded, mcu + 1);
         return;
@@ -260,10 +280,11 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   p.helper.tables = state.tables;
   p.helper.plainPaths = state.plainPaths;
   const JpegPlacement& placement = state.placement;
-  p.mayHandChroma = scan.componentCount == 3 && placement.plottedPixelsOnly &&
-                    scan.mcuBlocksH[2] == scan.mcuBlocksH[3] &&
-                    scan.mcuBlocksV[2] == scan.mcuBlocksV[3];
-  if (p.mayHandChroma) {
+  p.mayHandSamples = placement.plottedPixelsOnly &&
+                     (scan.componentCount == 1 ||
+                      (scan.componentCount == 3 && scan.mcuBlocksH[2] == scan.mcuBlocksH[3] &&
+                       scan.mcuBlocksV[2] == scan.mcuBlocksV[3]));
+  if (p.mayHandSamples) {
     // What the helper's reconstruction and its plan of the pixels read need.
     JpegPlacement& plan = p.helper.placement;
     p.helper.frame = state.frame;
@@ -277,6 +298,7 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   for (int k = 1; k <= scan.componentCount; ++k)
     p.blocksPerMcu += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
   p.slots = kRingBlocks / p.blocksPerMcu;
+  if (p.mayHandSamples) p.slots = std::min(p.slots, kSampleSlots);
   p.columns = columns;
   p.rows = rows;
   p.decoded.store(0, std::memory_order_relaxed);
@@ -302,15 +324,17 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
         decoded = WaitPast(p.decoded, mcu);
       }
       const int slot = mcu % p.slots;
-      const bool chromaHandedOver = p.mayHandChroma && p.chromaHandedOver[slot];
+      const int from = p.mcus[slot].handedFrom;
       int block = slot * p.blocksPerMcu;
-      for (int k = 1; k <= (chromaHandedOver ? 1 : scan.componentCount); ++k)
+      for (int k = 1; k < from; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
-            ReconstructBlockFast(state, p.blocks[block], k, hb, vb, p.onlyDc[block]);
-      if (chromaHandedOver) TakeChromaOver(p.chroma[slot], state);
+            ReconstructBlockFast(state, p.blocks[block].coefficients, k, hb, vb,
+                                 p.blocks[block].onlyDc);
+      if (from == 1) std::memcpy(state.mcu.McuBuffer, p.samples[slot], sizeof state.mcu.McuBuffer);
+      if (from == 2) TakeChromaOver(p.samples[slot], state);
       DrawMcu(state, mcuX, mcuY);
-      pastEnd = p.pastEnd[slot];
+      pastEnd = p.mcus[slot].pastEnd;
       if (++mcu % kBatch == 0) Publish(p.drawn, mcu);
       mcuX += mcuWidth;
       if (mcuX >= state.frame.frameWidth || pastEnd || KeyWaiting()) break;
