@@ -167,6 +167,13 @@ int HandedFrom(const EntropyPipeline& p, const JpegScan& scan, int ahead) {
   return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
 }
 
+// The samples of every component of an MCU: its columns, three bytes for
+// each of its rows.
+void CopyMcuSamples(const JpegScan& scan, const uint8_t (*from)[16][3], uint8_t (*to)[16][3]) {
+  const size_t bytes = size_t{24} * scan.mcuBlocksV[1];
+  for (int x = 0; x < 8 * scan.mcuBlocksH[1]; ++x) std::memcpy(to[x], from[x], bytes);
+}
+
 // The helper's copy of the chroma samples of an MCU.
 void HandChromaOver(const JpegDecoderState& state, uint8_t (*to)[16][3]) {
   const int bytes = ChromaColumnBytes(state.scan);
@@ -235,7 +242,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
             if (k >= from)
               ReconstructBlockFast(state, handed.coefficients, k, hb, vb, handed.onlyDc);
           }
-      if (from == 1) std::memcpy(p.samples[slot], state.mcu.McuBuffer, sizeof state.mcu.McuBuffer);
+      if (from == 1) CopyMcuSamples(scan, state.mcu.McuBuffer, p.samples[slot]);
       if (from == 2) HandChromaOver(state, p.samples[slot]);
       p.mcus[slot].handedFrom = static_cast<uint8_t>(from);
       CountRestartInterval(state);
@@ -331,7 +338,7 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
             ReconstructBlockFast(state, p.blocks[block].coefficients, k, hb, vb,
                                  p.blocks[block].onlyDc);
-      if (from == 1) std::memcpy(state.mcu.McuBuffer, p.samples[slot], sizeof state.mcu.McuBuffer);
+      if (from == 1) CopyMcuSamples(scan, p.samples[slot], state.mcu.McuBuffer);
       if (from == 2) TakeChromaOver(p.samples[slot], state);
       DrawMcu(state, mcuX, mcuY);
       pastEnd = p.mcus[slot].pastEnd;
