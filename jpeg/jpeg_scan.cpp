@@ -83,20 +83,47 @@ constexpr int kSampleSlots = kRingBlocks / 3;
 // waits for the other.
 constexpr int kBatch = 16;
 
-// A block handed over, and what DecodeBlock told of it. Each block, and each
-// MCU's words below, have cache lines of their own: the helper may write them
-// a few MCUs ahead of those the drawing reads.
+// The first-scan path's MCUs have at most four blocks per component.
+constexpr int kMostBlocksPerMcu = 12;
+
+// What crosses from one core to the other is kept small, for every cache line
+// the helper writes is one the drawing's core then fetches from it: the AC
+// coefficients of a block as 16-bit numbers (which they fit), only for blocks
+// that have any, and per MCU one line with the DC coefficients (which may
+// need 32 bits) and the rest. Each block and each MCU have cache lines of
+// their own: the helper may write them a few MCUs ahead of those the drawing
+// reads.
 struct HandedBlock {
-  alignas(64) BlockCoefficients coefficients;
-  bool onlyDc;
+  alignas(64) int16_t ac[64];  // ac[0] unused
 };
 
 struct alignas(64) HandedMcu {
-  bool pastEnd;  // the data ran out in the MCU
+  int32_t dc[kMostBlocksPerMcu];
+  uint16_t onlyDc;  // bit b: block b of the MCU has only its DC coefficient
+  bool pastEnd;     // the data ran out in the MCU
   // The first scan component whose samples were handed over (one more than
   // the last when none were).
   uint8_t handedFrom;
 };
+
+// The AC coefficients of a block as 16-bit numbers, and back.
+void PackAc(const BlockCoefficients& coefficients, int16_t* ac) {
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + i));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + i + 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ac + i), _mm_packs_epi32(low, high));
+  }
+}
+
+void UnpackAc(const int16_t* ac, BlockCoefficients& coefficients) {
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(ac + i));
+    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i),
+                    _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16));
+    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i + 4),
+                    _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16));
+  }
+}
 
 struct EntropyPipeline {
   JpegDecoderState helper;  // its stream, scan and tables are the helper's
@@ -233,20 +260,26 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       const int slot = mcu % p.slots;
       const int from = HandedFrom(p, scan, mcu - p.drawn.load(std::memory_order_relaxed));
       if (from <= scan.componentCount) PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
-      int block = slot * p.blocksPerMcu;
+      HandedMcu& handed = p.mcus[slot];
+      BlockCoefficients& coefficients = state.mcu.blockCoefficients;
+      handed.onlyDc = 0;
+      int b = 0;
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block) {
-            HandedBlock& handed = p.blocks[block];
-            handed.onlyDc = DecodeBlock(state, k, handed.coefficients);
-            if (k >= from)
-              ReconstructBlockFast(state, handed.coefficients, k, hb, vb, handed.onlyDc);
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
+            const bool onlyDc = DecodeBlock(state, k, coefficients);
+            handed.dc[b] = coefficients[0];
+            if (onlyDc)
+              handed.onlyDc = static_cast<uint16_t>(handed.onlyDc | 1 << b);
+            else
+              PackAc(coefficients, p.blocks[slot * p.blocksPerMcu + b].ac);
+            if (k >= from) ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
           }
       if (from == 1) CopyMcuSamples(scan, state.mcu.McuBuffer, p.samples[slot]);
       if (from == 2) HandChromaOver(state, p.samples[slot]);
-      p.mcus[slot].handedFrom = static_cast<uint8_t>(from);
+      handed.handedFrom = static_cast<uint8_t>(from);
       CountRestartInterval(state);
-      p.mcus[slot].pastEnd = state.stream.pastEnd;
+      handed.pastEnd = state.stream.pastEnd;
       if (state.stream.pastEnd) {
         Publish(p.decoded, mcu + 1);
         return;
@@ -273,7 +306,11 @@ void DecodeMcusAhead(EntropyPipeline& p) {
 // pictures of more than a few MCUs.
 bool UsePipeline(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-  return twoCores && !state.plainPaths && int64_t{columns} * rows >= 64;
+  int blocksPerMcu = 0;
+  for (int k = 1; k <= state.scan.componentCount; ++k)
+    blocksPerMcu += state.scan.mcuBlocksH[k] * state.scan.mcuBlocksV[k];
+  return twoCores && !state.plainPaths && int64_t{columns} * rows >= 64 &&
+         blocksPerMcu <= kMostBlocksPerMcu;
 }
 
 // DecodeScan's loop with the blocks from the helper.
@@ -331,17 +368,25 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
         decoded = WaitPast(p.decoded, mcu);
       }
       const int slot = mcu % p.slots;
-      const int from = p.mcus[slot].handedFrom;
-      int block = slot * p.blocksPerMcu;
+      const HandedMcu& handed = p.mcus[slot];
+      const int from = handed.handedFrom;
+      BlockCoefficients& coefficients = state.mcu.blockCoefficients;
+      int b = 0;
       for (int k = 1; k < from; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++block)
-            ReconstructBlockFast(state, p.blocks[block].coefficients, k, hb, vb,
-                                 p.blocks[block].onlyDc);
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
+            const bool onlyDc = handed.onlyDc & (1 << b);
+            if (onlyDc)
+              std::fill(coefficients + 1, coefficients + 64, 0);
+            else
+              UnpackAc(p.blocks[slot * p.blocksPerMcu + b].ac, coefficients);
+            coefficients[0] = handed.dc[b];
+            ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
+          }
       if (from == 1) CopyMcuSamples(scan, p.samples[slot], state.mcu.McuBuffer);
       if (from == 2) TakeChromaOver(p.samples[slot], state);
       DrawMcu(state, mcuX, mcuY);
-      pastEnd = p.mcus[slot].pastEnd;
+      pastEnd = handed.pastEnd;
       if (++mcu % kBatch == 0) Publish(p.drawn, mcu);
       mcuX += mcuWidth;
       if (mcuX >= state.frame.frameWidth || pastEnd || KeyWaiting()) break;
