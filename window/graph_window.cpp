@@ -51,6 +51,19 @@ struct UnmapPages {
   void operator()(GraphPage* pages) const { munmap(pages, kPagesBytes); }
 };
 
+// A text drawn on a page that is not shown, with a font not looked up yet:
+// the look-up costs several milliseconds (fontconfig reads its whole
+// configuration), and the page may never be shown, as a picture's comment
+// often is not. Such texts wait, in order, until their page is drawn on
+// again, shown or read; clearing the page drops them.
+struct WaitingText {
+  int page;
+  int16_t x, y;
+  std::string text;
+  TextStyle style;
+  uint32_t colour;
+};
+
 struct GraphWindowState {
   bool started = false;    // the environment has been read
   bool glEnabled = false;  // EnableGraphGL was called
@@ -61,6 +74,8 @@ struct GraphWindowState {
   std::unique_ptr<GraphPage[], UnmapPages> pages;
   // Bit p: page p is black everywhere, as it is until it is first drawn on.
   unsigned blankPages = 0;
+  std::vector<WaitingText> waitingTexts;
+  unsigned pagesWithWaitingTexts = 0;  // bit p: page p has some
   std::unique_ptr<GraphPlatform> platform;
   bool lockPages = false;
   bool holdingPages = false;   // the program's thread holds the page lock
@@ -170,6 +185,26 @@ void ReleasePages() {
   if (changed) gw.platform->PageChanged();
 }
 
+// The texts waiting for the page, drawn now (the pages' lock taken when not
+// yet held).
+void DrawWaitingTexts(int page) {
+  if (!(gw.pagesWithWaitingTexts & (1u << page))) return;
+  if (gw.lockPages && !gw.holdingPages) TakePages();
+  std::erase_if(gw.waitingTexts, [page](const WaitingText& waiting) {
+    if (waiting.page != page) return false;
+    PageText(gw.pages[page], waiting.x, waiting.y, waiting.text.c_str(), waiting.style,
+             waiting.colour);
+    return true;
+  });
+  gw.pagesWithWaitingTexts &= ~(1u << page);
+}
+
+void DropWaitingTexts(int page) {
+  std::erase_if(gw.waitingTexts,
+                [page](const WaitingText& waiting) { return waiting.page == page; });
+  gw.pagesWithWaitingTexts &= ~(1u << page);
+}
+
 // What a drawing operation draws on: the pages' lock taken when not yet held,
 // the drawing on the shown page noted, and the lock let go afterwards when the
 // window's thread asks for it.
@@ -178,6 +213,8 @@ class PageAccess {
   PageAccess() {
     if (gw.lockPages && !gw.holdingPages) [[unlikely]]
       TakePages();
+    if (gw.pagesWithWaitingTexts & (1u << gw.drawPage)) [[unlikely]]
+      DrawWaitingTexts(gw.drawPage);
   }
   ~PageAccess() {
     if (!gw.lockPages) return;
@@ -292,6 +329,8 @@ void CloseGraphWindow() {
   gw.lockPages = false;
   gw.shared.pages = nullptr;
   gw.pages.reset();
+  gw.waitingTexts.clear();
+  gw.pagesWithWaitingTexts = 0;
   gw.shared.keys.Clear();
   if (gw.trace) std::fflush(gw.trace);
 }
@@ -312,6 +351,7 @@ void ClearGraphWindow() {
   Begin();
   Trace("ClearGraphWindow");
   if (!gw.open) return;
+  DropWaitingTexts(gw.drawPage);
   PageAccess access;
   // A page still black needs no clearing (and its memory no touching).
   if (gw.blankPages & (1u << gw.drawPage)) return;
@@ -459,6 +499,12 @@ void DrawText(int16_t x, int16_t y, const char* text) {
   if (!text) text = "";
   (Trace("DrawText") << x << y).Text(text);
   if (!gw.open) return;
+  if (gw.drawPage != gw.shared.shownPage && !TextFontLookedUp(gw.text)) {
+    gw.waitingTexts.push_back({gw.drawPage, x, y, text, gw.text, gw.drawColour});
+    gw.pagesWithWaitingTexts |= 1u << gw.drawPage;
+    gw.blankPages &= ~(1u << gw.drawPage);
+    return;
+  }
   PageAccess access;
   PageText(access.page(), x, y, text, gw.text, gw.drawColour);
 }
@@ -473,6 +519,7 @@ void SetShownPage(int page) {
   Begin();
   Trace("SetShownPage") << page;
   if (!gw.open || page < 0 || page >= 4) return;
+  DrawWaitingTexts(page);
   ReleasePages();
   {
     std::lock_guard<std::mutex> lock(gw.shared.pageLock);
@@ -523,11 +570,13 @@ uint8_t ReadKeyCode() {
 uint32_t GraphPagePixel(int page, int x, int y) {
   if (!gw.open || page < 0 || page >= 4 || x < 0 || x >= kPageWidth || y < 0 || y >= kPageHeight)
     return 0;
+  DrawWaitingTexts(page);
   return gw.pages[page].pixels[y][x];
 }
 
 const uint32_t* GraphPagePixels(int page) {
   if (!gw.open || page < 0 || page >= 4) return nullptr;
+  DrawWaitingTexts(page);
   return &gw.pages[page].pixels[0][0];
 }
 

@@ -203,6 +203,10 @@ int TextPixelHeight(int size) {
   return size < 6 ? size * 8 : size;
 }
 
+bool TextFontLookedUp(const TextStyle& style) {
+  return fonts[FontIndex(style)].tried;
+}
+
 TextExtent MeasureText(const char* text, const TextStyle& style) {
   const int pixels = TextPixelHeight(style.size);
   if (pixels <= 0 || pixels > kLargestTextPixels) return {0, 0, 0};

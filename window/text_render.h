@@ -28,6 +28,10 @@ struct TextExtent {
   int descent;  // baseline to cell bottom
 };
 
+// Whether the font of the style has been looked up (found or not): until
+// then drawing with it costs the look-up, several milliseconds.
+bool TextFontLookedUp(const TextStyle& style);
+
 // Measures a text in the style; all zero when its font cannot be found.
 TextExtent MeasureText(const char* text, const TextStyle& style);
 

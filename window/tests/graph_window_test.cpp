@@ -199,6 +199,59 @@ TEST_F(GraphWindowTest, ClearingAPageBlackensItEveryTime) {
   EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(GraphWindowTest, TextOnAPageNotShownIsThereWhenThePageIsUsed) {
+  // The same texts and a bar of another colour across them on page 1, not
+  // shown, and on page 2 while shown: the same pixels once page 1 is drawn
+  // on, shown or read; cleared before it is used, page 1 stays black.
+  unsetenv("GRAPHWINDOW_TRACE");
+  auto texts = [] {
+    SetTextFont(kCourierNewFont, 0, 24);
+    DrawText(10, 10, "Comment");
+    SetTextFont(3, 0, 30);
+    DrawText(10, 50, "text");
+  };
+  auto bar = [] {
+    const GraphPoint corners[4] = {{0, 20}, {200, 20}, {200, 60}, {0, 60}};
+    SetFillMode(kSolidFill, 0x00FF00);
+    FillPolygon(4, corners);
+  };
+  auto samePages = [] {
+    int text = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (GraphPagePixel(1, x, y) != GraphPagePixel(2, x, y)) return false;
+        text += GraphPagePixel(2, x, y) == 0xFFFFFF;
+      }
+    return text > 50;
+  };
+  for (int use = 0; use < 4; ++use) {
+    auto program = [&] {
+      OpenGraphWindow(kRgbDriver, 6, "T");
+      SetDrawPage(1);
+      texts();
+      if (use == 0) bar();  // drawn on: the texts first
+      if (use == 1) {
+        SetShownPage(1);
+        bar();
+      }
+      if (use == 2) {
+        bar();
+        SetDrawPage(2);
+      }
+      if (use == 3) {
+        ClearGraphWindow();
+        std::exit(GraphPagePixel(1, 12, 15) == 0 && GraphPagePixel(1, 14, 65) == 0 ? 0 : 1);
+      }
+      SetDrawPage(2);
+      SetShownPage(2);
+      texts();
+      bar();
+      std::exit(samePages() ? 0 : 1);
+    };
+    EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "") << use;
+  }
+}
+
 TEST_F(GraphWindowTest, WithoutAWindowKeysReadZeroAtOnce) {
   auto program = [&] {
     const bool before = ReadKeyCode() == 0 && !KeyWaiting();
