@@ -143,6 +143,17 @@ alignas(16) constexpr uint8_t kKeptBytes[4][32] = {
      0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0},
 };
 
+// The 24 bytes of one block column of McuBuffer (eight triples): first and
+// the low half of last, except the bytes that kept and keptEnd keep as they
+// are.
+__attribute__((target("avx2"), always_inline)) inline void StoreColumnBytes(
+    uint8_t* column, __m128i first, __m128i last, __m128i kept, __m128i keptEnd) {
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
+  const __m128i oldEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm_blendv_epi8(first, old, kept));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(column + 16), _mm_blendv_epi8(last, oldEnd, keptEnd));
+}
+
 // Writes the levels of one block into its McuBuffer triples: the levels of a
 // column are its eight rows, and a column of the block is 24 consecutive bytes
 // of McuBuffer, so each column takes two shuffles that triple its bytes and
@@ -179,12 +190,8 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(Jpeg
     const __m128i high = b % 2 ? eight : _mm_setzero_si128();
     const __m128i first = _mm_shuffle_epi8(levels, _mm_add_epi8(tripleLow, high));
     const __m128i last = _mm_shuffle_epi8(levels, _mm_add_epi8(tripleLowEnd, high));
-    uint8_t* column = state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)];
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
-    const __m128i oldEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm_blendv_epi8(first, old, kept));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(column + 16),
-                     _mm_blendv_epi8(last, oldEnd, keptEnd));
+    StoreColumnBytes(state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)], first, last, kept,
+                     keptEnd);
   }
 }
 
@@ -264,12 +271,8 @@ __attribute__((target("avx2"))) void ReconstructFlatBlockAvx2(JpegDecoderState& 
   const __m128i keptEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes[k] + 16));
   for (unsigned left = ColumnsRead(state, k, hb); left != 0; left &= left - 1) {
     const int b = std::countr_zero(left);
-    uint8_t* column = state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)];
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
-    const __m128i oldEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm_blendv_epi8(level, old, kept));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(column + 16),
-                     _mm_blendv_epi8(level, oldEnd, keptEnd));
+    StoreColumnBytes(state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)], level, level, kept,
+                     keptEnd);
   }
 }
 
