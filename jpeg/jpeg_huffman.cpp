@@ -326,7 +326,9 @@ bool DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coeffici
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
   // Sixteen plain stores; left to itself the compiler picks a string
-  // instruction that is slow to start for a block this small.
+  // instruction that is slow to start for a block this small (even from a
+  // loop of vector stores, which it takes for a memset).
+#pragma GCC unroll 16
   for (int i = 0; i < 64; i += 4)
     _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
   int32_t& predictor = state.scan.dcPredictor[k];
