@@ -8,11 +8,8 @@
 # 6000x3965 (made once, in build/bench-photos).
 # Usage: bench/run-memory-peak.sh
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-scripts/install-deps.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target jpeg-open time-run >/dev/null
+# shellcheck source=bench/release-build.sh
+source "$(dirname "$0")/release-build.sh" jpeg-open time-run
 scripts/fetch-bench-photos.sh >/dev/null
 photos=$top/build/bench-photos
 big=$photos/large

@@ -7,11 +7,8 @@
 # the program draws; the goal is a ratio within 1.10.
 # Usage: bench/run-screen-bench.sh [PHOTO.jpg...]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-scripts/install-deps.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target draw-time >/dev/null
+# shellcheck source=bench/release-build.sh
+source "$(dirname "$0")/release-build.sh" draw-time
 scripts/fetch-bench-photos.sh >/dev/null
 photos=("$@")
 ((${#photos[@]})) || photos=(build/bench-photos/real/*.jpg)

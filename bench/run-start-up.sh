@@ -6,13 +6,10 @@
 # folder; the median in milliseconds. Run it on a quiet machine.
 # Usage: bench/run-start-up.sh
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
 programs="md2-wire md2-gl md2-gl-open jpeg-open jpeg-browse dxf-view"
-scripts/install-deps.sh >/dev/null
-cmake --preset release >/dev/null
 # shellcheck disable=SC2086 # one target per program
-cmake --build --preset release --target $programs time-run >/dev/null
+# shellcheck source=bench/release-build.sh
+source "$(dirname "$0")/release-build.sh" $programs time-run
 runs=${RUNS:-11}
 timer=$top/build/release/bin/time-run
 printf '%-12s %10s\n' program "median ms"

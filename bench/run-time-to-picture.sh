@@ -10,11 +10,8 @@
 # same way. Run it on a quiet machine.
 # Usage: bench/run-time-to-picture.sh [PHOTO.jpg...]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-scripts/install-deps.sh >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release --target jpeg-open time-run >/dev/null
+# shellcheck source=bench/release-build.sh
+source "$(dirname "$0")/release-build.sh" jpeg-open time-run
 scripts/fetch-bench-photos.sh >/dev/null
 program=$top/build/release/bin/jpeg-open
 pairs=${PAIRS:-5}
