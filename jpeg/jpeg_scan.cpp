@@ -302,15 +302,18 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   }
 }
 
+int BlocksPerMcu(const JpegScan& scan) {
+  int blocks = 0;
+  for (int k = 1; k <= scan.componentCount; ++k) blocks += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
+  return blocks;
+}
+
 // Whether the scan goes through the helper: with a second core, for
 // pictures of more than a few MCUs.
 bool UsePipeline(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-  int blocksPerMcu = 0;
-  for (int k = 1; k <= state.scan.componentCount; ++k)
-    blocksPerMcu += state.scan.mcuBlocksH[k] * state.scan.mcuBlocksV[k];
   return twoCores && !state.plainPaths && int64_t{columns} * rows >= 64 &&
-         blocksPerMcu <= kMostBlocksPerMcu;
+         BlocksPerMcu(state.scan) <= kMostBlocksPerMcu;
 }
 
 // DecodeScan's loop with the blocks from the helper.
@@ -338,9 +341,7 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
     std::copy_n(placement.columnPlotted, state.frame.frameWidth + 16, plan.columnPlotted);
     std::copy_n(placement.rowPlotted, state.frame.frameHeight, plan.rowPlotted);
   }
-  p.blocksPerMcu = 0;
-  for (int k = 1; k <= scan.componentCount; ++k)
-    p.blocksPerMcu += scan.mcuBlocksH[k] * scan.mcuBlocksV[k];
+  p.blocksPerMcu = BlocksPerMcu(scan);
   p.slots = kRingBlocks / p.blocksPerMcu;
   if (p.mayHandSamples) p.slots = std::min(p.slots, kSampleSlots);
   p.columns = columns;

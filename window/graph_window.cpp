@@ -200,6 +200,7 @@ void DrawWaitingTexts(int page) {
 }
 
 void DropWaitingTexts(int page) {
+  if (!(gw.pagesWithWaitingTexts & (1u << page))) return;
   std::erase_if(gw.waitingTexts,
                 [page](const WaitingText& waiting) { return waiting.page == page; });
   gw.pagesWithWaitingTexts &= ~(1u << page);
