@@ -105,6 +105,15 @@ x_find_window() {
   return 1
 }
 
+# Whether a window is shown and has the keyboard focus. Both are asked:
+# while a window is minimized the focus may rest on the root for a moment,
+# and xdotool then names the first client window below it, which may be the
+# minimized one.
+x_has_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] &&
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
 # Gives a window the keyboard focus and waits until it has it: Qt drops keys
 # that come before it knows it has the focus; the X server tells it in order,
 # so keys sent once the focus is there arrive after. Send keys without
@@ -112,12 +121,12 @@ x_find_window() {
 # lost and leaves the key held down.
 x_give_focus() {
   for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    x_has_focus "$1" && return 0
     # Asking the window manager may be refused under load (it guards against
     # focus stealing); setting the focus directly is the fallback.
     xdotool windowactivate "$1" >/dev/null 2>&1 || true
     sleep 0.05
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    x_has_focus "$1" && return 0
     xdotool windowfocus "$1" >/dev/null 2>&1 || true
     sleep 0.05
   done
