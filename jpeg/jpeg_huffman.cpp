@@ -2,8 +2,6 @@
 // plain and fast.
 #include "jpeg/jpeg_huffman.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -325,12 +323,7 @@ bool DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coeffici
   BlockBits view{0, 0, 0, false};
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
-  // Sixteen plain stores; left to itself the compiler picks a string
-  // instruction that is slow to start for a block this small (even from a
-  // loop of vector stores, which it takes for a memset).
-#pragma GCC unroll 16
-  for (int i = 0; i < 64; i += 4)
-    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
+  ZeroBlock(coefficients);
   int32_t& predictor = state.scan.dcPredictor[k];
   predictor =
       static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));

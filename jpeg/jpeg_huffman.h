@@ -5,6 +5,8 @@
 // value too, with one look-up in tables built when the scan starts.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "jpeg/jpeg_state.h"
@@ -18,6 +20,15 @@ void BuildHuffmanTable(JpegDecoderState& state);
 inline int32_t Extend(uint32_t v, int n) {
   if (n >= 1 && (v >> (n - 1)) & 1) return static_cast<int32_t>(v);
   return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
+}
+
+// All 64 coefficients zero, with sixteen plain stores: left to itself the
+// compiler picks a string instruction that is slow to start for a block this
+// small (even from a loop of vector stores, which it takes for a memset).
+inline void ZeroBlock(BlockCoefficients& coefficients) {
+#pragma GCC unroll 16
+  for (int i = 0; i < 64; i += 4)
+    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
 }
 
 // The next n bits as a signed value (Extend).

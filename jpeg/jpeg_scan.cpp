@@ -194,20 +194,26 @@ int HandedFrom(const EntropyPipeline& p, const JpegScan& scan, int ahead) {
   return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
 }
 
-// The samples of every component of an MCU: its columns, three bytes for
-// each of its rows.
-void CopyMcuSamples(const JpegScan& scan, const uint8_t (*from)[16][3], uint8_t (*to)[16][3]) {
-  const size_t bytes = size_t{24} * scan.mcuBlocksV[1];
-  for (int x = 0; x < 8 * scan.mcuBlocksH[1]; ++x) std::memcpy(to[x], from[x], bytes);
+// The samples of the McuBuffer columns in `columns` (bit x: column x), three
+// bytes for each of the MCU's rows (8 or 16). The copies have a fixed size:
+// one of a size known only at run time is a string instruction, slow to
+// start for so few bytes.
+void CopyColumns(unsigned columns, int rows, const uint8_t (*from)[16][3], uint8_t (*to)[16][3]) {
+  for (unsigned left = columns; left != 0; left &= left - 1) {
+    const int x = std::countr_zero(left);
+    if (rows == 16)
+      std::memcpy(to[x], from[x], 48);
+    else
+      std::memcpy(to[x], from[x], 24);
+  }
 }
 
-// The helper's copy of the chroma samples of an MCU.
-void HandChromaOver(const JpegDecoderState& state, uint8_t (*to)[16][3]) {
-  const int bytes = ChromaColumnBytes(state.scan);
-  for (unsigned left = ChromaColumns(state); left != 0; left &= left - 1) {
-    const int x = std::countr_zero(left);
-    std::memcpy(to[x], state.mcu.McuBuffer[x], static_cast<size_t>(bytes));
-  }
+// The samples of every component of an MCU that the drawing reads.
+void CopyMcuSamples(const JpegDecoderState& state, const uint8_t (*from)[16][3],
+                    uint8_t (*to)[16][3]) {
+  const JpegPlacement& placement = state.placement;
+  CopyColumns(placement.columnsRead[1] | ChromaColumns(state), 8 * state.scan.mcuBlocksV[1], from,
+              to);
 }
 
 // Bytes 1 and 2 of each triple (Cb and Cr) of the chroma columns, from what
@@ -275,8 +281,10 @@ void DecodeMcusAhead(EntropyPipeline& p) {
               PackAc(coefficients, p.blocks[slot * p.blocksPerMcu + b].ac);
             if (k >= from) ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
           }
-      if (from == 1) CopyMcuSamples(scan, state.mcu.McuBuffer, p.samples[slot]);
-      if (from == 2) HandChromaOver(state, p.samples[slot]);
+      if (from == 1) CopyMcuSamples(state, state.mcu.McuBuffer, p.samples[slot]);
+      if (from == 2)
+        CopyColumns(ChromaColumns(state), 8 * scan.mcuBlocksV[2], state.mcu.McuBuffer,
+                    p.samples[slot]);
       handed.handedFrom = static_cast<uint8_t>(from);
       CountRestartInterval(state);
       handed.pastEnd = state.stream.pastEnd;
@@ -358,6 +366,9 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   int mcu = 0;
   int decoded = 0;  // as last heard
   bool pastEnd = false;
+  // Whether the AC coefficients of the block buffer are all zero still: a
+  // block with only its DC coefficient then needs only that one written.
+  bool acZero = false;
   int32_t mcuY = 0;
   for (;;) {
     PlanRowsRead(state, mcuY);
@@ -377,14 +388,17 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
             const bool onlyDc = handed.onlyDc & (1 << b);
-            if (onlyDc)
-              std::fill(coefficients + 1, coefficients + 64, 0);
-            else
+            if (!onlyDc) {
               UnpackAc(p.blocks[slot * p.blocksPerMcu + b].ac, coefficients);
+              acZero = false;
+            } else if (!acZero) {
+              ZeroBlock(coefficients);
+              acZero = true;
+            }
             coefficients[0] = handed.dc[b];
             ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
           }
-      if (from == 1) CopyMcuSamples(scan, p.samples[slot], state.mcu.McuBuffer);
+      if (from == 1) CopyMcuSamples(state, p.samples[slot], state.mcu.McuBuffer);
       if (from == 2) TakeChromaOver(p.samples[slot], state);
       DrawMcu(state, mcuX, mcuY);
       pastEnd = handed.pastEnd;
