@@ -212,24 +212,6 @@ int32_t DecodeCoefficientFast(JpegDecoderState& state, uint8_t tableClass, uint8
 // The most bits one coefficient takes: a 16-bit code and 15 value bits.
 constexpr int kMostCoefficientBits = 31;
 
-// The bits of one block in view at once: up to 64 peeked bits, of which the
-// first `used` are decoded but not yet taken from the reader.
-struct BlockBits {
-  uint64_t bits;
-  int count;
-  int used;
-  bool plainBytes;  // no 0xFF among the bytes in view
-};
-
-// Takes the bits decoded from the view.
-void TakeBlockBits(JpegStream& stream, BlockBits& view) {
-  if (view.plainBytes)
-    SkipPlainScanBits(stream, view.used);
-  else
-    SkipScanBits(stream, view.used);
-  view.used = 0;
-}
-
 // Takes the decoded bits and peeks again.
 void RenewBlockBits(JpegStream& stream, BlockBits& view) {
   TakeBlockBits(stream, view);
@@ -316,11 +298,20 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
   return DecodeCoefficientInView(lookup, view, symbol);
 }
 
-// DecodeBlock through the look-ahead decoding. Bits are taken from the reader
-// only before it is used directly and at the end of the block; in between
-// nothing else looks at it.
-bool DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
-  BlockBits view{0, 0, 0, false};
+}  // namespace
+
+void TakeBlockBits(JpegStream& stream, BlockBits& view) {
+  if (view.plainBytes)
+    SkipPlainScanBits(stream, view.used);
+  else
+    SkipScanBits(stream, view.used);
+  view = {};
+}
+
+// Bits are taken from the reader only before it is used directly; in
+// between nothing else looks at it.
+bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
+                       BlockBits& view) {
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
   ZeroBlock(coefficients);
@@ -341,17 +332,19 @@ bool DecodeBlockFast(JpegDecoderState& state, int k, BlockCoefficients& coeffici
     coefficients[i] = value;
     ++i;
   }
-  TakeBlockBits(state.stream, view);
   // Each coefficient written moves i past it.
   return i == 1;
 }
 
-}  // namespace
-
 // --- One block ----------------------------------------------------------------------
 
 bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
-  if (!state.plainPaths) return DecodeBlockFast(state, k, coefficients);
+  if (!state.plainPaths) {
+    BlockBits view;
+    const bool onlyDc = DecodeBlockInView(state, k, coefficients, view);
+    TakeBlockBits(state.stream, view);
+    return onlyDc;
+  }
   JpegScan& scan = state.scan;
   const uint16_t s = DecodeHuffmanSymbol(state, 0, scan.dcTableOf[k]);
   std::fill(std::begin(coefficients), std::end(coefficients), 0);

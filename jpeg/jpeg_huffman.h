@@ -42,6 +42,25 @@ uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_
 // data ran out, right after its DC coefficient): every one of them is zero.
 bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients);
 
+// The bits of the entropy-coded data that the fast decoding of a run of
+// blocks looks at: up to 64 bits peeked from the reader, of which the first
+// `used` are decoded but not yet taken. The reader itself stays where the
+// last look left it; TakeBlockBits brings it up to date (and empties the
+// view), which must come before anything else reads it: a restart interval's
+// end, the end of the run.
+struct BlockBits {
+  uint64_t bits = 0;
+  int count = 0;
+  int used = 0;
+  bool plainBytes = false;  // no 0xFF among the bytes in view
+};
+void TakeBlockBits(JpegStream& stream, BlockBits& view);
+// DecodeBlock's fast form, on a view kept from one block to the next (valid
+// once BuildHuffmanLookups has run): one look at the reader serves several
+// blocks of a photo.
+bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
+                       BlockBits& view);
+
 // Fast equivalents, valid once BuildHuffmanLookups has run.
 void BuildHuffmanLookups(JpegTables& tables);
 // The look-up of one table.

@@ -31,16 +31,6 @@ void SetMcuShape(JpegDecoderState& state) {
   }
 }
 
-// After each MCU's blocks: the encoder pads the data to a byte boundary
-// before each restart marker.
-void CountRestartInterval(JpegDecoderState& state) {
-  JpegScan& scan = state.scan;
-  if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
-    DropRemainingBits(state.stream);
-    scan.mcusSinceRestart = 0;
-  }
-}
-
 void PrepareFastPaths(JpegDecoderState& state) {
   BuildHuffmanLookups(state.tables);
   BuildReconstructionTables(state.tables, state.fast);
@@ -51,18 +41,34 @@ void PrepareFastPaths(JpegDecoderState& state) {
 // blockCoefficients, one block at a time. A store of the coefficients of
 // every block, for files whose blocks take several scans, would sit between
 // the two.
-void DecodeMcu(JpegDecoderState& state) {
+// The fast decoding reads through `view` (see BlockBits), which goes on to
+// the next MCU.
+void DecodeMcu(JpegDecoderState& state, BlockBits& view) {
   const JpegScan& scan = state.scan;
   BlockCoefficients& coefficients = state.mcu.blockCoefficients;
   for (int k = 1; k <= scan.componentCount; ++k)
     for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
       for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) {
-        const bool onlyDc = DecodeBlock(state, k, coefficients);
-        if (state.plainPaths)
+        if (state.plainPaths) {
+          DecodeBlock(state, k, coefficients);
           ReconstructBlock(state, coefficients, k, hb, vb);
-        else
+        } else {
+          const bool onlyDc = DecodeBlockInView(state, k, coefficients, view);
           ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
+        }
       }
+}
+
+// After each MCU's blocks: the encoder pads the data to a byte boundary
+// before each restart marker. The reader is brought up to date with the view
+// first.
+void CountRestartInterval(JpegDecoderState& state, BlockBits& view) {
+  JpegScan& scan = state.scan;
+  if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
+    TakeBlockBits(state.stream, view);
+    DropRemainingBits(state.stream);
+    scan.mcusSinceRestart = 0;
+  }
 }
 
 // --- Entropy decoding on a second core ------------------------------------------------
@@ -255,6 +261,10 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   const JpegScan& scan = state.scan;
   int mcu = 0;
   int drawn = 0;  // as last heard
+  // The view of the data goes on from one MCU to the next, and the reader is
+  // brought up to date when the restart interval ends and when the helper
+  // stops.
+  BlockBits view;
   for (int32_t row = 0; row < p.rows; ++row) {
     if (p.mayHandSamples) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
     for (int32_t column = 0; column < p.columns; ++column, ++mcu) {
@@ -262,7 +272,10 @@ void DecodeMcusAhead(EntropyPipeline& p) {
         Publish(p.decoded, mcu);
         drawn = WaitPast(p.drawn, mcu - p.slots);
       }
-      if (p.stop.load(std::memory_order_relaxed)) return;
+      if (p.stop.load(std::memory_order_relaxed)) {
+        TakeBlockBits(state.stream, view);
+        return;
+      }
       const int slot = mcu % p.slots;
       const int from = HandedFrom(p, scan, mcu - p.drawn.load(std::memory_order_relaxed));
       if (from <= scan.componentCount) PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
@@ -273,7 +286,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
-            const bool onlyDc = DecodeBlock(state, k, coefficients);
+            const bool onlyDc = DecodeBlockInView(state, k, coefficients, view);
             handed.dc[b] = coefficients[0];
             if (onlyDc)
               handed.onlyDc = static_cast<uint16_t>(handed.onlyDc | 1 << b);
@@ -286,15 +299,17 @@ void DecodeMcusAhead(EntropyPipeline& p) {
         CopyColumns(ChromaColumns(state), 8 * scan.mcuBlocksV[2], state.mcu.McuBuffer,
                     p.samples[slot]);
       handed.handedFrom = static_cast<uint8_t>(from);
-      CountRestartInterval(state);
+      CountRestartInterval(state, view);
       handed.pastEnd = state.stream.pastEnd;
       if (state.stream.pastEnd) {
+        TakeBlockBits(state.stream, view);
         Publish(p.decoded, mcu + 1);
         return;
       }
       if ((mcu + 1) % kBatch == 0) Publish(p.decoded, mcu + 1);
     }
   }
+  TakeBlockBits(state.stream, view);
   Publish(p.decoded, mcu);
 }
 
@@ -444,19 +459,21 @@ void DecodeScan(JpegDecoderState& state) {
   // Both loops test at their end, so one MCU is decoded even for an empty
   // picture. Once the data has run out (a read found the end of the file),
   // nothing more can come of it and the scan ends after the MCU under way.
+  BlockBits view;
   int32_t mcuY = 0;
   for (;;) {
     if (fast) PlanRowsRead(state, mcuY);
     int32_t mcuX = 0;
     for (;;) {
       if (fast) PlanColumnsRead(state, mcuX);
-      DecodeMcu(state);
+      DecodeMcu(state, view);
       DrawMcu(state, mcuX, mcuY);
-      CountRestartInterval(state);
+      CountRestartInterval(state, view);
       mcuX += mcuWidth;
       if (mcuX >= frame.frameWidth || state.stream.pastEnd || KeyWaiting()) break;
     }
     mcuY += mcuHeight;
     if (mcuY >= frame.frameHeight || state.stream.pastEnd || KeyWaiting()) break;
   }
+  TakeBlockBits(state.stream, view);
 }
