@@ -311,7 +311,9 @@ void TakeBlockBits(JpegStream& stream, BlockBits& view) {
 // Bits are taken from the reader only before it is used directly; in
 // between nothing else looks at it.
 bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
-                       BlockBits& view) {
+                       BlockBits& callersView) {
+  // A copy, which stays in registers.
+  BlockBits view = callersView;
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
   ZeroBlock(coefficients);
@@ -332,6 +334,7 @@ bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coeffi
     coefficients[i] = value;
     ++i;
   }
+  callersView = view;
   // Each coefficient written moves i past it.
   return i == 1;
 }
