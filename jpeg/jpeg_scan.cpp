@@ -182,9 +182,10 @@ void Publish(std::atomic<int>& counter, int value) {
   counter.notify_one();
 }
 
-// The McuBuffer columns of the chroma that the drawing reads, and the bytes
-// of each: three per chroma row.
+// The McuBuffer columns of the chroma that the drawing reads (none in a grey
+// picture), and the bytes of each: three per chroma row.
 unsigned ChromaColumns(const JpegDecoderState& state) {
+  if (state.scan.componentCount == 1) return 0;
   return state.placement.columnsRead[2] | state.placement.columnsRead[3];
 }
 
@@ -295,7 +296,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
             if (k >= from) ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
           }
       if (from == 1) CopyMcuSamples(state, state.mcu.McuBuffer, p.samples[slot]);
-      if (from == 2)
+      if (from == 2 && scan.componentCount == 3)
         CopyColumns(ChromaColumns(state), 8 * scan.mcuBlocksV[2], state.mcu.McuBuffer,
                     p.samples[slot]);
       handed.handedFrom = static_cast<uint8_t>(from);
@@ -337,6 +338,32 @@ bool UsePipeline(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   static const bool twoCores = std::thread::hardware_concurrency() >= 2;
   return twoCores && !state.plainPaths && int64_t{columns} * rows >= 64 &&
          BlocksPerMcu(state.scan) <= kMostBlocksPerMcu;
+}
+
+// The handed-over MCUs are fetched from the helper's core before they are
+// drawn, so that their cache lines come together instead of one after the
+// other as the drawing reads them: an MCU's own line kPrefetchDistance MCUs
+// ahead, and half as far ahead the lines that it says are needed.
+constexpr int kPrefetchDistance = 16;
+
+void Prefetch(const void* line) {
+  _mm_prefetch(static_cast<const char*>(line), _MM_HINT_T0);
+}
+
+// The lines of the blocks with AC coefficients and of the samples handed over.
+void PrefetchHandedData(const EntropyPipeline& p, const JpegScan& scan, int slot) {
+  const HandedMcu& handed = p.mcus[slot];
+  const HandedBlock* blocks = &p.blocks[slot * p.blocksPerMcu];
+  for (int b = 0; b < p.blocksPerMcu; ++b)
+    if ((handed.onlyDc & 1 << b) == 0) {
+      Prefetch(blocks[b].ac);
+      Prefetch(blocks[b].ac + 32);
+    }
+  if (handed.handedFrom <= scan.componentCount) {
+    const uint8_t* samples = &p.samples[slot][0][0][0];
+    const int bytes = 48 * 8 * scan.mcuBlocksH[1];
+    for (int i = 0; i < bytes; i += 64) Prefetch(samples + i);
+  }
 }
 
 // DecodeScan's loop with the blocks from the helper.
@@ -394,6 +421,9 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
         Publish(p.drawn, mcu);
         decoded = WaitPast(p.decoded, mcu);
       }
+      if (mcu + kPrefetchDistance < decoded) Prefetch(&p.mcus[(mcu + kPrefetchDistance) % p.slots]);
+      if (mcu + kPrefetchDistance / 2 < decoded)
+        PrefetchHandedData(p, scan, (mcu + kPrefetchDistance / 2) % p.slots);
       const int slot = mcu % p.slots;
       const HandedMcu& handed = p.mcus[slot];
       const int from = handed.handedFrom;
@@ -414,7 +444,7 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
             ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
           }
       if (from == 1) CopyMcuSamples(state, p.samples[slot], state.mcu.McuBuffer);
-      if (from == 2) TakeChromaOver(p.samples[slot], state);
+      if (from == 2 && scan.componentCount == 3) TakeChromaOver(p.samples[slot], state);
       DrawMcu(state, mcuX, mcuY);
       pastEnd = handed.pastEnd;
       if (++mcu % kBatch == 0) Publish(p.drawn, mcu);
