@@ -43,6 +43,11 @@ struct JpegDrawOptions {
   // Decode with the plain procedures instead of the fast ones, which give the
   // same pixels and window calls.
   bool plainPaths = false;
+  // With a second core, the fast paths decode ahead on it; with this set,
+  // only when the two cores pass data quickly (measured as each scan
+  // starts): where they are far apart, the waits cost more than the second
+  // core gives.
+  bool helperOnlyWhenNear = false;
 };
 
 // Draws the picture of the named file (only its first 255 characters are

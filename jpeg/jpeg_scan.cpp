@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -154,7 +155,22 @@ struct EntropyPipeline {
   alignas(64) std::atomic<int> drawn{0};     // MCUs whose blocks are free again
   std::atomic<bool> stop{false};
   std::atomic<bool> busy{false};  // the helper works on a scan
+  // As a scan starts, the program's thread times round trips to the helper
+  // through these, then tells it whether to decode (kGo) or not (kStay).
+  alignas(64) std::atomic<int> ping{0};
+  alignas(64) std::atomic<int> pong{0};
+  std::atomic<int> verdict{0};
 };
+
+// Round trips timed, after one that wakes the helper; the quickest counts.
+constexpr int kPings = 8;
+// Cores that take longer for a round trip (a few hundred nanoseconds on
+// chips or sockets apart, against about a hundred within one) make the
+// pipeline slower than one core alone.
+constexpr auto kNearRoundTrip = std::chrono::nanoseconds(300);
+// Waking the helper takes tens of microseconds.
+constexpr auto kHelperLate = std::chrono::milliseconds(2);
+enum : int { kGo = 1, kStay = 2 };
 
 EntropyPipeline pipeline;
 
@@ -320,7 +336,20 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   for (;;) {
     p.job.wait(done, std::memory_order_acquire);
     done = p.job.load(std::memory_order_acquire);
-    DecodeMcusAhead(p);
+    // The pings answered at once, until the verdict comes.
+    for (int answered = 0;;) {
+      const int verdict = p.verdict.load(std::memory_order_acquire);
+      const int ping = p.ping.load(std::memory_order_acquire);
+      if (ping > answered) {
+        answered = ping;
+        p.pong.store(ping, std::memory_order_release);
+      } else if (verdict != 0) {
+        if (verdict == kGo) DecodeMcusAhead(p);
+        break;
+      } else {
+        _mm_pause();
+      }
+    }
     p.busy.store(false, std::memory_order_release);
     p.busy.notify_one();
   }
@@ -366,8 +395,28 @@ void PrefetchHandedData(const EntropyPipeline& p, const JpegScan& scan, int slot
   }
 }
 
-// DecodeScan's loop with the blocks from the helper.
-void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
+// Whether the helper is near enough: the quickest of kPings round trips,
+// after the first. No, too, when it has not answered them all within
+// kHelperLate (the system has no core for it at the moment).
+bool HelperIsNear(EntropyPipeline& p) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point late = Clock::now() + kHelperLate;
+  Clock::duration quickest = Clock::duration::max();
+  for (int i = 1; i <= kPings + 1; ++i) {
+    const Clock::time_point start = Clock::now();
+    p.ping.store(i, std::memory_order_release);
+    while (p.pong.load(std::memory_order_acquire) < i) {
+      if (Clock::now() > late) return false;
+      _mm_pause();
+    }
+    if (i > 1) quickest = std::min(quickest, Clock::now() - start);
+  }
+  return quickest <= kNearRoundTrip;
+}
+
+// DecodeScan's loop with the blocks from the helper; false, having drawn
+// nothing, when the helper is too far away (see helperOnlyWhenNear).
+bool DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   EntropyPipeline& p = pipeline;
   static std::once_flag helperStarted;
   std::call_once(helperStarted, [] { std::thread(RunHelper).detach(); });
@@ -400,8 +449,17 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   p.drawn.store(0, std::memory_order_relaxed);
   p.stop.store(false, std::memory_order_relaxed);
   p.busy.store(true, std::memory_order_relaxed);
+  p.ping.store(0, std::memory_order_relaxed);
+  p.pong.store(0, std::memory_order_relaxed);
+  p.verdict.store(0, std::memory_order_relaxed);
   p.job.fetch_add(1, std::memory_order_release);
   p.job.notify_one();
+  const bool go = HelperIsNear(p) || !state.helperOnlyWhenNear;
+  p.verdict.store(go ? kGo : kStay, std::memory_order_release);
+  if (!go) {
+    while (p.busy.load(std::memory_order_acquire)) p.busy.wait(true, std::memory_order_acquire);
+    return false;
+  }
 
   const int32_t mcuWidth = 8 * scan.mcuBlocksH[1];
   const int32_t mcuHeight = 8 * scan.mcuBlocksV[1];
@@ -461,6 +519,7 @@ void DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   while (p.busy.load(std::memory_order_acquire)) p.busy.wait(true, std::memory_order_acquire);
   state.stream = p.helper.stream;
   state.scan = p.helper.scan;
+  return true;
 }
 
 }  // namespace
@@ -482,10 +541,7 @@ void DecodeScan(JpegDecoderState& state) {
   // Both loops below run at least once.
   const int32_t columns = std::max<int32_t>(1, (frame.frameWidth + mcuWidth - 1) / mcuWidth);
   const int32_t rows = std::max<int32_t>(1, (frame.frameHeight + mcuHeight - 1) / mcuHeight);
-  if (UsePipeline(state, columns, rows)) {
-    DrawPipelinedScan(state, columns, rows);
-    return;
-  }
+  if (UsePipeline(state, columns, rows) && DrawPipelinedScan(state, columns, rows)) return;
   // Both loops test at their end, so one MCU is decoded even for an empty
   // picture. Once the data has run out (a read found the end of the file),
   // nothing more can come of it and the scan ends after the MCU under way.

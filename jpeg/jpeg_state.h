@@ -383,6 +383,7 @@ struct JpegDecoderState {
   int16_t currentPage;
   bool keepCommentBytes;
   bool plainPaths;
+  bool helperOnlyWhenNear;
   // The most the coefficient store may take (kJpegStoreBound; tests lower
   // it to reach the sparse store with small pictures).
   int64_t storeBound;

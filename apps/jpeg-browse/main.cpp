@@ -37,9 +37,9 @@ void PictureWaitLoop() {
 }
 
 // Comment bytes are drawn unchanged, and the picture's wait loop ends
-// DrawJpegFile.
-constexpr JpegDrawOptions kDrawOptions = {.keepCommentBytes = true,
-                                          .pictureWaitLoop = PictureWaitLoop};
+// DrawJpegFile; a second core helps only where it is near.
+constexpr JpegDrawOptions kDrawOptions = {
+    .keepCommentBytes = true, .pictureWaitLoop = PictureWaitLoop, .helperOnlyWhenNear = true};
 
 }  // namespace
 

@@ -15,8 +15,10 @@ char fileNameBuffer[260];
 int16_t currentPage = 0;
 uint8_t lastKey = 0;
 
-// Comment bytes outside 32-122 are drawn as spaces; the main loop waits.
-constexpr JpegDrawOptions kDrawOptions = {.keepCommentBytes = false, .pictureWaitLoop = nullptr};
+// Comment bytes outside 32-122 are drawn as spaces; the main loop waits; a
+// second core helps only where it is near.
+constexpr JpegDrawOptions kDrawOptions = {
+    .keepCommentBytes = false, .pictureWaitLoop = nullptr, .helperOnlyWhenNear = true};
 
 void ChooseJpegFile(char (&buffer)[260]) {
   static const FileDialogFilter filters[] = {{"JPG files (*.JPG)", "*.jpg"},
