@@ -27,8 +27,9 @@ x_expect_window "$window" "$x_work/off/0001.png" "$screen_check"
 xdotool key space
 sketched=0
 for _ in $(seq 100); do
-  "$screen_check" grab "$window" "$x_work/sketch.png"
-  if ! "$screen_check" same "$x_work/sketch.png" "$x_work/off/0001.png" >/dev/null; then
+  # A grab that fails (the window not shown for a moment) is tried again.
+  if "$screen_check" grab "$window" "$x_work/sketch.png" &&
+    ! "$screen_check" same "$x_work/sketch.png" "$x_work/off/0001.png" >/dev/null; then
     sketched=1
     break
   fi
