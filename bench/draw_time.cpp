@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 5;
   OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
   const JpegDrawOptions options = {
-      .keepCommentBytes = false, .pictureWaitLoop = nullptr, .helperOnlyWhenNear = true};
+      .keepCommentBytes = false, .pictureWaitLoop = nullptr, .helperWhenAvailable = true};
   for (int i = 1; i < argc; ++i) {
     double best = 1e30;
     for (int round = 0; round < rounds; ++round) {

@@ -34,7 +34,7 @@ void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptio
   state.currentPage = currentPage;
   state.keepCommentBytes = options.keepCommentBytes;
   state.plainPaths = options.plainPaths;
-  state.helperOnlyWhenNear = options.helperOnlyWhenNear;
+  state.helperFrom = options.helperWhenAvailable ? -1 : 0;
   BuildBasisTable(state.tables);
   BuildZigzagPosition(state.tables);
   if (OpenJpegFile(state.stream, fileName)) {

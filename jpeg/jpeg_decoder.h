@@ -43,11 +43,14 @@ struct JpegDrawOptions {
   // Decode with the plain procedures instead of the fast ones, which give the
   // same pixels and window calls.
   bool plainPaths = false;
-  // With a second core, the fast paths decode ahead on it; with this set,
-  // only when the two cores pass data quickly (measured as each scan
-  // starts): where they are far apart, the waits cost more than the second
-  // core gives.
-  bool helperOnlyWhenNear = false;
+  // With a second core, the fast paths decode ahead on it. Set: as far as it
+  // is available; the drawing decodes MCUs itself until the helper thread is
+  // awake (which may take milliseconds), and hands the decoding over only
+  // when the two cores pass data quickly (where they are far apart, the
+  // waits cost more than the second core gives). Unset: the helper decodes
+  // every MCU, waited for (the same work on every run, as the tests of the
+  // hand-over want).
+  bool helperWhenAvailable = false;
 };
 
 // Draws the picture of the named file (only its first 255 characters are

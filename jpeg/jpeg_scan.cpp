@@ -3,6 +3,8 @@
 #include "jpeg/jpeg_scan.h"
 
 #include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -150,41 +152,56 @@ struct EntropyPipeline {
   alignas(64) uint8_t samples[kSampleSlots][16][16][3];
   int32_t columns = 0;  // MCUs across and down the picture
   int32_t rows = 0;
-  alignas(64) std::atomic<unsigned> job{0};  // bumped to start the helper on a scan
+  int firstMcu = 0;  // where the helper takes over the decoding
+  // A scan is a job, numbered from 1. Waking the helper may take
+  // milliseconds (a processor left idle sleeps, under some virtual machines
+  // until the host's next tick), so the drawing does not wait for it: it
+  // decodes MCUs itself until the helper is awake, then hands the stream
+  // over at the next MCU, or keeps it when the helper is too far away or the
+  // scan ends first.
+  alignas(64) std::atomic<int> job{0};       // bumped to start the helper on a scan
+  alignas(64) std::atomic<int> awake{0};     // the job the helper is awake for
+  alignas(64) std::atomic<int> verdict{0};   // 4 job + kGo or kStay: whether it decodes
+  alignas(64) std::atomic<int> finished{0};  // the last job the helper is done with
   alignas(64) std::atomic<int> decoded{0};   // MCUs handed over
   alignas(64) std::atomic<int> drawn{0};     // MCUs whose blocks are free again
   std::atomic<bool> stop{false};
-  std::atomic<bool> busy{false};  // the helper works on a scan
-  // As a scan starts, the program's thread times round trips to the helper
-  // through these, then tells it whether to decode (kGo) or not (kStay).
+  // Round trips between the cores, timed before the hand-over: 16 job + i.
   alignas(64) std::atomic<int> ping{0};
   alignas(64) std::atomic<int> pong{0};
-  std::atomic<int> verdict{0};
 };
 
-// Round trips timed, after one that wakes the helper; the quickest counts.
+enum : int { kGo = 1, kStay = 2 };
+// Round trips timed, after a first one; the quickest counts.
 constexpr int kPings = 8;
 // Cores that take longer for a round trip (a few hundred nanoseconds on
 // chips or sockets apart, against about a hundred within one) make the
 // pipeline slower than one core alone.
 constexpr auto kNearRoundTrip = std::chrono::nanoseconds(300);
-// Waking the helper takes tens of microseconds.
+// An awake helper answers at once; one that does not within this long has no
+// core at the moment.
 constexpr auto kHelperLate = std::chrono::milliseconds(2);
-enum : int { kGo = 1, kStay = 2 };
 
 EntropyPipeline pipeline;
 
-// Waits until `counter` passes `value`: a short spin first, since the other
-// side is usually a few MCUs away, then turns given up to a thread that may
-// share the core, then the system's wait.
+// Waits until `counter` passes `value`. The other side is usually a few
+// MCUs away, so it spins first, for up to kSpinLimit, giving turns up to a
+// thread that may share the core now and then; only then the system's wait.
+// A thread that sleeps there may take milliseconds to wake (its processor
+// idle, under some virtual machines until the host's next tick), far longer
+// than the spin.
+constexpr auto kSpinLimit = std::chrono::milliseconds(2);
+
 int WaitPast(const std::atomic<int>& counter, int value) {
-  for (int round = 0; round < 256; ++round) {
+  const auto limit = std::chrono::steady_clock::now() + kSpinLimit;
+  for (int round = 1;; ++round) {
     const int now = counter.load(std::memory_order_acquire);
     if (now > value) return now;
-    if (round < 64)
-      _mm_pause();
-    else
+    _mm_pause();
+    if (round % 256 == 0) {
+      if (std::chrono::steady_clock::now() > limit) break;
       std::this_thread::yield();
+    }
   }
   for (int now = counter.load(std::memory_order_acquire);;
        now = counter.load(std::memory_order_acquire)) {
@@ -276,15 +293,16 @@ void TakeChromaOver(const uint8_t (*from)[16][3], JpegDecoderState& state) {
 void DecodeMcusAhead(EntropyPipeline& p) {
   JpegDecoderState& state = p.helper;
   const JpegScan& scan = state.scan;
-  int mcu = 0;
-  int drawn = 0;  // as last heard
+  int mcu = p.firstMcu;
+  int drawn = mcu;  // as last heard
   // The view of the data goes on from one MCU to the next, and the reader is
   // brought up to date when the restart interval ends and when the helper
   // stops.
   BlockBits view;
-  for (int32_t row = 0; row < p.rows; ++row) {
+  for (int32_t row = mcu / p.columns; row < p.rows; ++row) {
     if (p.mayHandSamples) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
-    for (int32_t column = 0; column < p.columns; ++column, ++mcu) {
+    for (int32_t column = row == p.firstMcu / p.columns ? p.firstMcu % p.columns : 0;
+         column < p.columns; ++column, ++mcu) {
       if (mcu - drawn >= p.slots) {
         Publish(p.decoded, mcu);
         drawn = WaitPast(p.drawn, mcu - p.slots);
@@ -332,26 +350,31 @@ void DecodeMcusAhead(EntropyPipeline& p) {
 
 [[noreturn]] void RunHelper() {
   EntropyPipeline& p = pipeline;
-  unsigned done = 0;
+  int done = 0;
   for (;;) {
     p.job.wait(done, std::memory_order_acquire);
-    done = p.job.load(std::memory_order_acquire);
-    // The pings answered at once, until the verdict comes.
+    const int job = p.job.load(std::memory_order_acquire);
+    done = job;
+    Publish(p.awake, job);
+    // Pings are answered at once until the verdict on this job comes, or one
+    // on a later job shows that this one was done without the helper.
+    bool go = false;
     for (int answered = 0;;) {
-      const int verdict = p.verdict.load(std::memory_order_acquire);
       const int ping = p.ping.load(std::memory_order_acquire);
-      if (ping > answered) {
+      if (ping != answered && ping / 16 == job) {
         answered = ping;
         p.pong.store(ping, std::memory_order_release);
-      } else if (verdict != 0) {
-        if (verdict == kGo) DecodeMcusAhead(p);
-        break;
-      } else {
-        _mm_pause();
+        continue;
       }
+      const int verdict = p.verdict.load(std::memory_order_acquire);
+      if (verdict / 4 >= job) {
+        go = verdict == 4 * job + kGo;
+        break;
+      }
+      _mm_pause();
     }
-    p.busy.store(false, std::memory_order_release);
-    p.busy.notify_one();
+    if (go) DecodeMcusAhead(p);
+    Publish(p.finished, job);
   }
 }
 
@@ -395,17 +418,17 @@ void PrefetchHandedData(const EntropyPipeline& p, const JpegScan& scan, int slot
   }
 }
 
-// Whether the helper is near enough: the quickest of kPings round trips,
-// after the first. No, too, when it has not answered them all within
-// kHelperLate (the system has no core for it at the moment).
-bool HelperIsNear(EntropyPipeline& p) {
+// Whether the helper, awake for `job`, is near enough: the quickest of
+// kPings round trips, after a first one. No, too, when it has not answered
+// them within kHelperLate.
+bool HelperIsNear(EntropyPipeline& p, int job) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point late = Clock::now() + kHelperLate;
   Clock::duration quickest = Clock::duration::max();
   for (int i = 1; i <= kPings + 1; ++i) {
     const Clock::time_point start = Clock::now();
-    p.ping.store(i, std::memory_order_release);
-    while (p.pong.load(std::memory_order_acquire) < i) {
+    p.ping.store(16 * job + i, std::memory_order_release);
+    while (p.pong.load(std::memory_order_acquire) != 16 * job + i) {
       if (Clock::now() > late) return false;
       _mm_pause();
     }
@@ -414,15 +437,30 @@ bool HelperIsNear(EntropyPipeline& p) {
   return quickest <= kNearRoundTrip;
 }
 
-// DecodeScan's loop with the blocks from the helper; false, having drawn
-// nothing, when the helper is too far away (see helperOnlyWhenNear).
-bool DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
+// The helper runs on any core but the one the program's thread is on now:
+// on that one it would take turns with the drawing, which goes on while the
+// helper wakes, and slow it down instead of helping.
+void KeepHelperOffThisCore(pthread_t helper) {
+  const int here = sched_getcpu();
+  cpu_set_t cores;
+  if (here < 0 || sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  CPU_CLR(here, &cores);
+  if (CPU_COUNT(&cores) > 0) pthread_setaffinity_np(helper, sizeof cores, &cores);
+}
+
+// Wakes the helper for the scan (its tables, and what it needs to hand
+// samples over); returns the job's number.
+int StartHelper(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   EntropyPipeline& p = pipeline;
   static std::once_flag helperStarted;
-  std::call_once(helperStarted, [] { std::thread(RunHelper).detach(); });
+  static pthread_t helperThread;
+  std::call_once(helperStarted, [] {
+    std::thread helper(RunHelper);
+    helperThread = helper.native_handle();
+    helper.detach();
+  });
+  KeepHelperOffThisCore(helperThread);
   const JpegScan& scan = state.scan;
-  p.helper.stream = state.stream;
-  p.helper.scan = state.scan;
   p.helper.tables = state.tables;
   p.helper.plainPaths = state.plainPaths;
   const JpegPlacement& placement = state.placement;
@@ -445,81 +483,86 @@ bool DrawPipelinedScan(JpegDecoderState& state, int32_t columns, int32_t rows) {
   if (p.mayHandSamples) p.slots = std::min(p.slots, kSampleSlots);
   p.columns = columns;
   p.rows = rows;
-  p.decoded.store(0, std::memory_order_relaxed);
-  p.drawn.store(0, std::memory_order_relaxed);
   p.stop.store(false, std::memory_order_relaxed);
-  p.busy.store(true, std::memory_order_relaxed);
-  p.ping.store(0, std::memory_order_relaxed);
-  p.pong.store(0, std::memory_order_relaxed);
-  p.verdict.store(0, std::memory_order_relaxed);
-  p.job.fetch_add(1, std::memory_order_release);
+  const int job = p.job.load(std::memory_order_relaxed) + 1;
+  p.job.store(job, std::memory_order_release);
   p.job.notify_one();
-  const bool go = HelperIsNear(p) || !state.helperOnlyWhenNear;
-  p.verdict.store(go ? kGo : kStay, std::memory_order_release);
-  if (!go) {
-    while (p.busy.load(std::memory_order_acquire)) p.busy.wait(true, std::memory_order_acquire);
-    return false;
-  }
+  return job;
+}
 
-  const int32_t mcuWidth = 8 * scan.mcuBlocksH[1];
-  const int32_t mcuHeight = 8 * scan.mcuBlocksV[1];
-  int mcu = 0;
-  int decoded = 0;  // as last heard
-  bool pastEnd = false;
-  // Whether the AC coefficients of the block buffer are all zero still: a
-  // block with only its DC coefficient then needs only that one written.
-  bool acZero = false;
-  int32_t mcuY = 0;
-  for (;;) {
-    PlanRowsRead(state, mcuY);
-    int32_t mcuX = 0;
-    for (;;) {
-      PlanColumnsRead(state, mcuX);
-      if (mcu >= decoded) {
-        Publish(p.drawn, mcu);
-        decoded = WaitPast(p.decoded, mcu);
-      }
-      if (mcu + kPrefetchDistance < decoded) Prefetch(&p.mcus[(mcu + kPrefetchDistance) % p.slots]);
-      if (mcu + kPrefetchDistance / 2 < decoded)
-        PrefetchHandedData(p, scan, (mcu + kPrefetchDistance / 2) % p.slots);
-      const int slot = mcu % p.slots;
-      const HandedMcu& handed = p.mcus[slot];
-      const int from = handed.handedFrom;
-      BlockCoefficients& coefficients = state.mcu.blockCoefficients;
-      int b = 0;
-      for (int k = 1; k < from; ++k)
-        for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
-            const bool onlyDc = handed.onlyDc & (1 << b);
-            if (!onlyDc) {
-              UnpackAc(p.blocks[slot * p.blocksPerMcu + b].ac, coefficients);
-              acZero = false;
-            } else if (!acZero) {
-              ZeroBlock(coefficients);
-              acZero = true;
-            }
-            coefficients[0] = handed.dc[b];
-            ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
-          }
-      if (from == 1) CopyMcuSamples(state, p.samples[slot], state.mcu.McuBuffer);
-      if (from == 2 && scan.componentCount == 3) TakeChromaOver(p.samples[slot], state);
-      DrawMcu(state, mcuX, mcuY);
-      pastEnd = handed.pastEnd;
-      if (++mcu % kBatch == 0) Publish(p.drawn, mcu);
-      mcuX += mcuWidth;
-      if (mcuX >= state.frame.frameWidth || pastEnd || KeyWaiting()) break;
-    }
-    mcuY += mcuHeight;
-    if (mcuY >= state.frame.frameHeight || pastEnd || KeyWaiting()) break;
+// Hands the stream over to the awake helper from MCU `mcu` on, or keeps it
+// (see helperFrom); true when the helper decodes.
+bool JoinHelper(JpegDecoderState& state, BlockBits& view, int mcu, int job) {
+  EntropyPipeline& p = pipeline;
+  const bool go = state.helperFrom >= 0 || HelperIsNear(p, job);
+  if (go) {
+    TakeBlockBits(state.stream, view);
+    p.helper.stream = state.stream;
+    p.helper.scan = state.scan;
+    p.firstMcu = mcu;
+    p.decoded.store(mcu, std::memory_order_relaxed);
+    p.drawn.store(mcu, std::memory_order_relaxed);
   }
-  // The helper stops (a key may have ended the picture early) before the
-  // stream and the scan are the program's thread's again.
+  p.verdict.store(4 * job + (go ? kGo : kStay), std::memory_order_release);
+  return go;
+}
+
+// MCU `mcu` from what the helper handed over, reconstructed as far as it
+// was not and drawn. `decoded`: the MCUs handed over, as last heard;
+// `acZero`: whether the AC coefficients of the block buffer are all zero
+// still (a block with only its DC coefficient then needs only that one
+// written). Returns whether the data ran out in the MCU.
+bool DrawHandedMcu(JpegDecoderState& state, int mcu, int& decoded, bool& acZero, int32_t mcuX,
+                   int32_t mcuY) {
+  EntropyPipeline& p = pipeline;
+  const JpegScan& scan = state.scan;
+  if (mcu >= decoded) {
+    Publish(p.drawn, mcu);
+    decoded = WaitPast(p.decoded, mcu);
+  }
+  if (mcu + kPrefetchDistance < decoded) Prefetch(&p.mcus[(mcu + kPrefetchDistance) % p.slots]);
+  if (mcu + kPrefetchDistance / 2 < decoded)
+    PrefetchHandedData(p, scan, (mcu + kPrefetchDistance / 2) % p.slots);
+  const int slot = mcu % p.slots;
+  const HandedMcu& handed = p.mcus[slot];
+  const int from = handed.handedFrom;
+  BlockCoefficients& coefficients = state.mcu.blockCoefficients;
+  int b = 0;
+  for (int k = 1; k < from; ++k)
+    for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
+      for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
+        const bool onlyDc = handed.onlyDc & (1 << b);
+        if (!onlyDc) {
+          UnpackAc(p.blocks[slot * p.blocksPerMcu + b].ac, coefficients);
+          acZero = false;
+        } else if (!acZero) {
+          ZeroBlock(coefficients);
+          acZero = true;
+        }
+        coefficients[0] = handed.dc[b];
+        ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
+      }
+  if (from == 1) CopyMcuSamples(state, p.samples[slot], state.mcu.McuBuffer);
+  if (from == 2 && scan.componentCount == 3) TakeChromaOver(p.samples[slot], state);
+  DrawMcu(state, mcuX, mcuY);
+  if ((mcu + 1) % kBatch == 0) Publish(p.drawn, mcu + 1);
+  return handed.pastEnd;
+}
+
+// The helper stops (a key may have ended the picture early) before the
+// stream and the scan are the program's thread's again.
+void EndHelper(JpegDecoderState& state, int job) {
+  EntropyPipeline& p = pipeline;
   p.stop.store(true, std::memory_order_relaxed);
   Publish(p.drawn, INT_MAX);
-  while (p.busy.load(std::memory_order_acquire)) p.busy.wait(true, std::memory_order_acquire);
+  WaitPast(p.finished, job - 1);
   state.stream = p.helper.stream;
   state.scan = p.helper.scan;
-  return true;
+}
+
+// The scan ended before the helper was awake: it will find nothing to do.
+void GiveUpHelper(int job) {
+  pipeline.verdict.store(4 * job + kStay, std::memory_order_release);
 }
 
 }  // namespace
@@ -541,25 +584,52 @@ void DecodeScan(JpegDecoderState& state) {
   // Both loops below run at least once.
   const int32_t columns = std::max<int32_t>(1, (frame.frameWidth + mcuWidth - 1) / mcuWidth);
   const int32_t rows = std::max<int32_t>(1, (frame.frameHeight + mcuHeight - 1) / mcuHeight);
-  if (UsePipeline(state, columns, rows) && DrawPipelinedScan(state, columns, rows)) return;
+  // With a second core the helper decodes ahead, once it is awake.
+  const bool helped = UsePipeline(state, columns, rows);
+  const int job = helped ? StartHelper(state, columns, rows) : 0;
+  bool helperAwaited = helped;
+  bool joined = false;
+  BlockBits view;
+  bool acZero = false;
+  int mcu = 0;
+  int decoded = 0;
+  bool pastEnd = false;
   // Both loops test at their end, so one MCU is decoded even for an empty
   // picture. Once the data has run out (a read found the end of the file),
   // nothing more can come of it and the scan ends after the MCU under way.
-  BlockBits view;
   int32_t mcuY = 0;
   for (;;) {
     if (fast) PlanRowsRead(state, mcuY);
     int32_t mcuX = 0;
     for (;;) {
       if (fast) PlanColumnsRead(state, mcuX);
-      DecodeMcu(state, view);
-      DrawMcu(state, mcuX, mcuY);
-      CountRestartInterval(state, view);
+      if (helperAwaited &&
+          (state.helperFrom < 0 ? pipeline.awake.load(std::memory_order_acquire) == job
+                                : mcu == state.helperFrom)) {
+        if (state.helperFrom >= 0) WaitPast(pipeline.awake, job - 1);
+        helperAwaited = false;
+        joined = JoinHelper(state, view, mcu, job);
+        decoded = mcu;
+      }
+      if (joined) {
+        pastEnd = DrawHandedMcu(state, mcu, decoded, acZero, mcuX, mcuY);
+      } else {
+        DecodeMcu(state, view);
+        DrawMcu(state, mcuX, mcuY);
+        CountRestartInterval(state, view);
+        pastEnd = state.stream.pastEnd;
+      }
+      ++mcu;
       mcuX += mcuWidth;
-      if (mcuX >= frame.frameWidth || state.stream.pastEnd || KeyWaiting()) break;
+      if (mcuX >= frame.frameWidth || pastEnd || KeyWaiting()) break;
     }
     mcuY += mcuHeight;
-    if (mcuY >= frame.frameHeight || state.stream.pastEnd || KeyWaiting()) break;
+    if (mcuY >= frame.frameHeight || pastEnd || KeyWaiting()) break;
   }
-  TakeBlockBits(state.stream, view);
+  if (joined) {
+    EndHelper(state, job);
+  } else {
+    TakeBlockBits(state.stream, view);
+    if (helperAwaited) GiveUpHelper(job);
+  }
 }

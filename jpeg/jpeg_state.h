@@ -383,7 +383,10 @@ struct JpegDecoderState {
   int16_t currentPage;
   bool keepCommentBytes;
   bool plainPaths;
-  bool helperOnlyWhenNear;
+  // The MCU from which the helper decodes, waited for there when it is not
+  // awake yet; -1: from the first MCU that finds it awake, and only when it
+  // is near (helperWhenAvailable).
+  int32_t helperFrom;
   // The most the coefficient store may take (kJpegStoreBound; tests lower
   // it to reach the sparse store with small pictures).
   int64_t storeBound;

@@ -39,7 +39,7 @@ void PictureWaitLoop() {
 // Comment bytes are drawn unchanged, and the picture's wait loop ends
 // DrawJpegFile; a second core helps only where it is near.
 constexpr JpegDrawOptions kDrawOptions = {
-    .keepCommentBytes = true, .pictureWaitLoop = PictureWaitLoop, .helperOnlyWhenNear = true};
+    .keepCommentBytes = true, .pictureWaitLoop = PictureWaitLoop, .helperWhenAvailable = true};
 
 }  // namespace
 

@@ -18,7 +18,7 @@ uint8_t lastKey = 0;
 // Comment bytes outside 32-122 are drawn as spaces; the main loop waits; a
 // second core helps only where it is near.
 constexpr JpegDrawOptions kDrawOptions = {
-    .keepCommentBytes = false, .pictureWaitLoop = nullptr, .helperOnlyWhenNear = true};
+    .keepCommentBytes = false, .pictureWaitLoop = nullptr, .helperWhenAvailable = true};
 
 void ChooseJpegFile(char (&buffer)[260]) {
   static const FileDialogFilter filters[] = {{"JPG files (*.JPG)", "*.jpg"},

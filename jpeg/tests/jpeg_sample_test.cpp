@@ -235,7 +235,8 @@ TEST_F(JpegFiles, WaitingKeyEndsTheScanAfterTheMcuUnderWay) {
 // gradients), encoded by libjpeg-turbo with luma factors h x v (chroma 1x1),
 // or greyscale when h is 0; sequential, or in libjpeg-turbo's usual
 // progressive scans.
-std::string EncodeWithLibjpeg(int width, int height, int h, int v, bool progressive = false) {
+std::string EncodeWithLibjpeg(int width, int height, int h, int v, bool progressive = false,
+                              int restartRows = 0) {
   const std::string path = WriteTestFile({});
   FILE* file = fopen(path.c_str(), "wb");
   jpeg_compress_struct info;
@@ -250,6 +251,7 @@ std::string EncodeWithLibjpeg(int width, int height, int h, int v, bool progress
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  info.restart_in_rows = restartRows;
   if (h != 0) {
     info.comp_info[0].h_samp_factor = h;
     info.comp_info[0].v_samp_factor = v;
@@ -352,6 +354,31 @@ TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
       EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
       EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 0) << what;
     }
+}
+
+// The drawing may decode the first MCUs itself and hand the decoding over to
+// the helper at any MCU (where the helper is awake, when it is used as far
+// as it is available): the page is the same whatever MCU that is, within a
+// restart interval too, and when the helper is never used.
+TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
+  for (const auto& [h, v, restartRows] :
+       {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{0, 0, 0}}) {
+    const std::string path = EncodeWithLibjpeg(1650, 1300, h, v, false, restartRows);
+    std::vector<uint32_t> plain;
+    for (int from : {0, 1, 37, 1000, 5000, -1}) {
+      SetUp();
+      OpenState state(ReadWholeFile(path));
+      RunMarkerLoop(*state);
+      state->plainPaths = plain.empty();
+      state->helperFrom = from;
+      DecodeScan(*state);
+      if (plain.empty()) {
+        plain = WindowPixels();
+        continue;
+      }
+      EXPECT_EQ(Differences(plain, WindowPixels()), 0) << h << v << " from MCU " << from;
+    }
+  }
 }
 
 // --- The path of every scan: keys and the store's bound ------------------------------------
