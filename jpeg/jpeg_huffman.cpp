@@ -308,19 +308,25 @@ void TakeBlockBits(JpegStream& stream, BlockBits& view) {
   view = {};
 }
 
-// Bits are taken from the reader only before it is used directly; in
-// between nothing else looks at it.
-bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
-                       BlockBits& callersView) {
+namespace {
+
+// DecodeBlockInView into coefficients of either size: the DC coefficient into
+// *dc, the AC ones into coefficients[1-63] (AC values have at most 15 bits,
+// so 16-bit numbers hold them), the others zero. Bits are taken from the
+// reader only before it is used directly; in between nothing else looks at
+// it.
+template <typename Coefficient>
+bool DecodeCoefficientsInView(JpegDecoderState& state, int k, Coefficient (&coefficients)[64],
+                              int32_t* dc, BlockBits& callersView) {
   // A copy, which stays in registers.
   BlockBits view = callersView;
   uint16_t s;
   const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
-  ZeroBlock(coefficients);
+  ZeroCoefficients(coefficients);
   int32_t& predictor = state.scan.dcPredictor[k];
   predictor =
       static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
-  coefficients[0] = predictor;
+  *dc = predictor;
   // Copied, so that the stores below do not make the compiler read it again
   // for every coefficient.
   const uint8_t acTable = state.scan.acTableOf[k];
@@ -331,12 +337,24 @@ bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coeffi
     if (rs == 0) break;
     i += rs / 16;
     if (i > 63) break;
-    coefficients[i] = value;
+    coefficients[i] = static_cast<Coefficient>(value);
     ++i;
   }
   callersView = view;
   // Each coefficient written moves i past it.
   return i == 1;
+}
+
+}  // namespace
+
+bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
+                       BlockBits& view) {
+  return DecodeCoefficientsInView(state, k, coefficients, &coefficients[0], view);
+}
+
+bool DecodeBlockInViewAs16Bits(JpegDecoderState& state, int k, int16_t (&ac)[64], int32_t* dc,
+                               BlockBits& view) {
+  return DecodeCoefficientsInView(state, k, ac, dc, view);
 }
 
 // --- One block ----------------------------------------------------------------------

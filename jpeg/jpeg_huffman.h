@@ -22,12 +22,15 @@ inline int32_t Extend(uint32_t v, int n) {
   return static_cast<int32_t>(v - (uint32_t{1} << n) + 1);
 }
 
-// All 64 coefficients zero, with sixteen plain stores: left to itself the
-// compiler picks a string instruction that is slow to start for a block this
-// small (even from a loop of vector stores, which it takes for a memset).
-inline void ZeroBlock(BlockCoefficients& coefficients) {
+// All 64 coefficients zero (16-byte aligned), with plain vector stores: left
+// to itself the compiler picks a string instruction that is slow to start for
+// a block this small (even from a loop of vector stores, which it takes for a
+// memset).
+template <typename Coefficient>
+inline void ZeroCoefficients(Coefficient (&coefficients)[64]) {
+  constexpr int kPerStore = 16 / sizeof(Coefficient);
 #pragma GCC unroll 16
-  for (int i = 0; i < 64; i += 4)
+  for (int i = 0; i < 64; i += kPerStore)
     _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
 }
 
@@ -60,6 +63,10 @@ void TakeBlockBits(JpegStream& stream, BlockBits& view);
 // blocks of a photo.
 bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
                        BlockBits& view);
+// The same with the AC coefficients as 16-bit numbers (which they fit) into
+// ac[1-63] (16-byte aligned; ac[0] is zero) and the DC coefficient into *dc.
+bool DecodeBlockInViewAs16Bits(JpegDecoderState& state, int k, int16_t (&ac)[64], int32_t* dc,
+                               BlockBits& view);
 
 // Fast equivalents, valid once BuildHuffmanLookups has run.
 void BuildHuffmanLookups(JpegTables& tables);

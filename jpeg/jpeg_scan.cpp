@@ -115,13 +115,13 @@ struct alignas(64) HandedMcu {
   uint8_t handedFrom;
 };
 
-// The AC coefficients of a block as 16-bit numbers, and back.
-void PackAc(const BlockCoefficients& coefficients, int16_t* ac) {
-  for (int i = 0; i < 64; i += 8) {
-    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + i));
-    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(coefficients + i + 4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ac + i), _mm_packs_epi32(low, high));
-  }
+// The AC coefficients of a block as 16-bit numbers, copied, and as 32-bit
+// ones.
+void CopyAc(const int16_t* from, int16_t* to) {
+#pragma GCC unroll 8
+  for (int i = 0; i < 64; i += 8)
+    _mm_store_si128(reinterpret_cast<__m128i*>(to + i),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
 }
 
 void UnpackAc(const int16_t* ac, BlockCoefficients& coefficients) {
@@ -299,6 +299,8 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   // brought up to date when the restart interval ends and when the helper
   // stops.
   BlockBits view;
+  // A block's AC coefficients as they are handed over.
+  alignas(16) int16_t ac[64];
   for (int32_t row = mcu / p.columns; row < p.rows; ++row) {
     if (p.mayHandSamples) PlanRowsRead(state, row * 8 * scan.mcuBlocksV[1]);
     for (int32_t column = row == p.firstMcu / p.columns ? p.firstMcu % p.columns : 0;
@@ -321,13 +323,18 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       for (int k = 1; k <= scan.componentCount; ++k)
         for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
           for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
-            const bool onlyDc = DecodeBlockInView(state, k, coefficients, view);
-            handed.dc[b] = coefficients[0];
+            int32_t dc;
+            const bool onlyDc = DecodeBlockInViewAs16Bits(state, k, ac, &dc, view);
+            handed.dc[b] = dc;
             if (onlyDc)
               handed.onlyDc = static_cast<uint16_t>(handed.onlyDc | 1 << b);
             else
-              PackAc(coefficients, p.blocks[slot * p.blocksPerMcu + b].ac);
-            if (k >= from) ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
+              CopyAc(ac, p.blocks[slot * p.blocksPerMcu + b].ac);
+            if (k >= from) {
+              UnpackAc(ac, coefficients);
+              coefficients[0] = dc;
+              ReconstructBlockFast(state, coefficients, k, hb, vb, onlyDc);
+            }
           }
       if (from == 1) CopyMcuSamples(state, state.mcu.McuBuffer, p.samples[slot]);
       if (from == 2 && scan.componentCount == 3)
@@ -536,7 +543,7 @@ bool DrawHandedMcu(JpegDecoderState& state, int mcu, int& decoded, bool& acZero,
           UnpackAc(p.blocks[slot * p.blocksPerMcu + b].ac, coefficients);
           acZero = false;
         } else if (!acZero) {
-          ZeroBlock(coefficients);
+          ZeroCoefficients(coefficients);
           acZero = true;
         }
         coefficients[0] = handed.dc[b];
