@@ -284,7 +284,15 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
       return lookup.values[index];
     }
   }
-  if (inView < kMostCoefficientBits) {
+  if (inView < kMostCoefficientBits && view.plainBytes) {
+    // The usual renewal, in line: no 0xFF among the bytes in view, and
+    // mostly none among the next ones either.
+    SkipPlainScanBits(state.stream, view.used);
+    view.used = 0;
+    view.count = PeekScanBits(state.stream, &view.bits, &view.plainBytes);
+    if (view.count >= kMostCoefficientBits) return DecodeCoefficientInView(lookup, view, symbol);
+  }
+  if (view.count - view.used < kMostCoefficientBits) {
     // Through copies, so that the caller's view and symbol can stay in
     // registers.
     BlockBits copy = view;
