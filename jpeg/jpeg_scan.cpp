@@ -79,10 +79,14 @@ void CountRestartInterval(JpegDecoderState& state, BlockBits& view) {
 // With two cores or more, a helper thread decodes the blocks of the MCUs
 // ahead while the program's thread reconstructs and draws them and looks
 // for keys between them, as it does alone: the same pixels and the same
-// window calls in the same order. The helper decodes with its own copy of
-// the stream, the scan and the tables (so that the two threads never write
-// next to what the other reads), and the blocks it hands over; the program's
-// thread waits for it to stop before it takes the stream and the scan back.
+// window calls in the same order. A scan goes like this (DecodeScan):
+// StartHelper wakes the helper; the program's thread decodes MCUs itself
+// until the helper is awake; JoinHelper then hands the stream over at the
+// MCU under way (or keeps it, see helperFrom); from there DrawHandedMcu
+// draws what the helper decoded (DecodeMcusAhead), and EndHelper stops it
+// and takes the stream and the scan back. The helper decodes with its own
+// copy of the stream, the scan and the tables (so that the two threads
+// never write next to what the other reads).
 
 // The blocks handed over, a whole number of MCUs of them.
 constexpr int kRingBlocks = 1024;
