@@ -63,9 +63,9 @@ uint8_t SampleLevel(uint32_t sum) {
 void StoreSample(JpegDecoderState& state, int k, int x, int y, uint32_t sum) {
   const uint8_t value = SampleLevel(sum);
   uint8_t* sample = state.mcu.McuBuffer[x][y];
-  sample[2] = static_cast<uint8_t>(value);
-  if (k == 1) sample[0] = sample[1] = static_cast<uint8_t>(value);
-  if (k == 2) sample[1] = static_cast<uint8_t>(value);
+  sample[2] = value;
+  if (k == 1) sample[0] = sample[1] = value;
+  if (k == 2) sample[1] = value;
 }
 
 }  // namespace

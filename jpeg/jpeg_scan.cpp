@@ -43,9 +43,8 @@ void PrepareFastPaths(JpegDecoderState& state) {
 // Entropy decoding hands each block's coefficients to reconstruction in
 // blockCoefficients, one block at a time. A store of the coefficients of
 // every block, for files whose blocks take several scans, would sit between
-// the two.
-// The fast decoding reads through `view` (see BlockBits), which goes on to
-// the next MCU.
+// the two. The fast decoding reads through `view` (see BlockBits), which
+// goes on to the next MCU.
 void DecodeMcu(JpegDecoderState& state, BlockBits& view) {
   const JpegScan& scan = state.scan;
   BlockCoefficients& coefficients = state.mcu.blockCoefficients;
