@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
   unsetenv("GRAPHWINDOW_TRACE");
   unsetenv("GRAPHWINDOW_SNAPSHOTS");
-  // The reader polls for a key after every line; a long stretch that draws
-  // nothing counts as a wait point, which an empty key list would end.
+  // The reader polls for a key after every line; a million lines that draw
+  // nothing count as a wait point, which an empty key list would end.
   setenv("GRAPHWINDOW_KEYS", "-*100000000", 1);
   OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
 

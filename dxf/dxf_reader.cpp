@@ -338,7 +338,7 @@ void RunDxfScan(DxfReaderState& state) {
     if (!state.ranOut && LineIs(keyword, "SOLID")) ReadSolidEntity(state);
     if (!state.ranOut && LineIs(keyword, "3DFACE")) Read3dFaceEntity(state);
     if (state.ranOut || LineIs(keyword, "EOF")) return;
-    if (KeyWaiting()) return;
+    if (KeyWaiting(KeyPoll::kAtWork)) return;
   }
 }
 

@@ -159,7 +159,7 @@ bool DrawStoredPicture(JpegDecoderState& state) {
     for (int32_t mx = 0; mx < picture.mcusAcross && rowStart + mx < picture.mcusWithData; ++mx) {
       // A key is looked for after every MCU that plotted pixels, as the
       // first-scan path does after each of its MCUs.
-      if (DrawPictureMcu(state, mx, my) && KeyWaiting()) {
+      if (DrawPictureMcu(state, mx, my) && KeyWaiting(KeyPoll::kAtWork)) {
         picture.keyPressed = true;
         return false;
       }

@@ -631,10 +631,10 @@ void DecodeScan(JpegDecoderState& state) {
       }
       ++mcu;
       mcuX += mcuWidth;
-      if (mcuX >= frame.frameWidth || pastEnd || KeyWaiting()) break;
+      if (mcuX >= frame.frameWidth || pastEnd || KeyWaiting(KeyPoll::kAtWork)) break;
     }
     mcuY += mcuHeight;
-    if (mcuY >= frame.frameHeight || pastEnd || KeyWaiting()) break;
+    if (mcuY >= frame.frameHeight || pastEnd || KeyWaiting(KeyPoll::kAtWork)) break;
   }
   if (joined) {
     EndHelper(state, job);

@@ -104,7 +104,7 @@ bool KeyStops(JpegPicture& picture, int32_t blocks, bool plotted) {
   picture.blocksSincePoll += blocks;
   if (!plotted && picture.blocksSincePoll < kBlocksPerKeyCheck) return false;
   picture.blocksSincePoll = 0;
-  if (!KeyWaiting()) return false;
+  if (!KeyWaiting(KeyPoll::kAtWork)) return false;
   picture.keyPressed = true;
   return true;
 }
@@ -272,7 +272,7 @@ void DecodeStoredScan(JpegDecoderState& state) {
   else
     DecodeInterleavedScan(state, entropy, decode);
   // A scan smaller than kBlocksPerKeyCheck still looks once.
-  if (!picture.keyPressed && KeyWaiting()) picture.keyPressed = true;
+  if (!picture.keyPressed && KeyWaiting(KeyPoll::kAtWork)) picture.keyPressed = true;
 }
 
 // --- Between scans ----------------------------------------------------------------------
@@ -298,7 +298,7 @@ bool ReadSegmentsToNextScan(JpegDecoderState& state) {
       ReadJpegSegment(state, marker, length);
     SeekJpegFile(stream, segmentStart + length);
     if (marker == kSos) return true;
-    if (KeyWaiting()) {
+    if (KeyWaiting(KeyPoll::kAtWork)) {
       state.picture.keyPressed = true;
       return false;
     }

@@ -177,6 +177,6 @@ uint8_t RunMarkerLoop(JpegDecoderState& state) {
     }
     if (marker == kEoi || marker == kSos) return marker;
     if (AtJpegFileEnd(stream)) return 0;
-    if (KeyWaiting()) return 0;
+    if (KeyWaiting(KeyPoll::kAtWork)) return 0;
   }
 }

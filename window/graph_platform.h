@@ -51,11 +51,12 @@ class GraphPlatform {
   virtual void PageChanged() = 0;
   // ReadKeyCode found the queue empty; returns when a byte may be queued.
   virtual void WaitForKey() = 0;
-  // KeyWaiting found the queue empty a million times in a row, with no other
-  // operation between: the program may be spinning in a wait loop. `again`
-  // says that the polls counted since the last call were the ones it asked
-  // for. Returns how many more empty polls it wants before it is called
-  // again; 0 for another million.
+  // KeyWaiting found the queue empty many times in a row, with no other
+  // operation between (kPollsToWaitPoint polls, or kIdlePollsToWaitPoint idle
+  // ones): the program may be spinning in a wait loop. `again` says that the
+  // polls counted since the last call were the ones it asked for. Returns how
+  // many more empty polls (at most kIdlePollsToWaitPoint) it wants before it
+  // is called again; 0 for the usual counts.
   virtual long SpinWaitPoint(bool again) = 0;
   // Makes the OpenGL context current on the calling thread (or none); ends
   // the process with a message when there is no usable OpenGL.

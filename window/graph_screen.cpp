@@ -23,6 +23,7 @@
 
 #include "window/cp1252.h"
 #include "window/graph_platform.h"
+#include "window/graph_window.h"
 #include "window/key_codes.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr Uint32 kFrameMs = 16;
 // reader does a piece of work (a line of a drawing, an MCU) in that time,
 // and a bare look may be too quick to time well.
 constexpr long kSpinSample = 10000;
+static_assert(kSpinSample <= kIdlePollsToWaitPoint);
 constexpr int kSpinPace = 3;
 constexpr std::chrono::nanoseconds kSpinFloor{15};
 

@@ -21,11 +21,6 @@
 
 namespace {
 
-// KeyWaiting calls that find the queue empty, in a row with no other
-// operation between them, before the off-screen platform takes the program
-// for one spinning in a wait loop.
-constexpr long kSpinWaitPolls = 1000000;
-
 // The four pages in one mapping of their own, zeroed by the system as each
 // part is first touched: the pages a program never draws on cost it nothing.
 // The mapping starts on a 2 MiB boundary and asks for huge pages where the
@@ -85,8 +80,6 @@ struct GraphWindowState {
   int fillPattern = kSolidFill;
   uint32_t fillColour = 0;
   TextStyle text;
-  long emptyPolls = 0;
-  long quickPollsGranted = 0;  // keyPolls.quickPollsLeft as last granted
   // The platform asked for the polls since its last spin wait point.
   bool spinAgain = false;
 
@@ -147,9 +140,8 @@ class Trace {
 // Every operation but KeyWaiting starts here: it ends a run of empty polls.
 void Begin() {
   Start();
-  gw.emptyPolls = 0;
   gw.spinAgain = false;
-  gw.quickPollsGranted = keyPolls.quickPollsLeft = 0;
+  keyPolls = {.keys = keyPolls.keys};
 }
 
 uint32_t Normalise(uint32_t colour) {
@@ -531,25 +523,33 @@ void SetShownPage(int page) {
 
 KeyPolls keyPolls;
 
-bool KeyWaitingSlowly() {
+bool KeyWaitingSlowly(KeyPoll poll) {
   Start();
+  KeyPolls& p = keyPolls;
   // The quick polls made since the last grant were empty polls too.
-  gw.emptyPolls += gw.quickPollsGranted - keyPolls.quickPollsLeft;
-  gw.quickPollsGranted = keyPolls.quickPollsLeft = 0;
+  p.polls += p.pollsGranted - p.pollsLeft;
+  p.idlePolls += p.idlePollsGranted - p.idlePollsLeft;
+  p.pollsGranted = p.pollsLeft = p.idlePollsGranted = p.idlePollsLeft = 0;
   ReleasePages();
   bool waiting = gw.open && !gw.shared.keys.Empty();
-  if (gw.open && !waiting && ++gw.emptyPolls >= kSpinWaitPolls) {
-    if (gw.trace) std::fflush(gw.trace);
-    const long more = gw.platform->SpinWaitPoint(gw.spinAgain);
-    gw.spinAgain = more > 0;
-    gw.emptyPolls = more > 0 ? kSpinWaitPolls - more : 0;
-    waiting = !gw.shared.keys.Empty();
+  if (gw.open && !waiting) {
+    ++p.polls;
+    p.idlePolls = poll == KeyPoll::kIdle ? p.idlePolls + 1 : 0;
+    if (p.polls >= kPollsToWaitPoint || p.idlePolls >= kIdlePollsToWaitPoint) {
+      if (gw.trace) std::fflush(gw.trace);
+      const long more = gw.platform->SpinWaitPoint(gw.spinAgain);
+      gw.spinAgain = more > 0;
+      p.polls = more > 0 ? kPollsToWaitPoint - more : 0;
+      p.idlePolls = more > 0 ? kIdlePollsToWaitPoint - more : 0;
+      waiting = !gw.shared.keys.Empty();
+    }
   }
   Trace("KeyWaiting").Result(waiting);
   // The empty polls that may follow before the next spin wait point.
   if (gw.open && !gw.trace && !waiting) {
-    gw.quickPollsGranted = keyPolls.quickPollsLeft = kSpinWaitPolls - 1 - gw.emptyPolls;
-    keyPolls.keys = &gw.shared.keys;
+    p.pollsGranted = p.pollsLeft = kPollsToWaitPoint - 1 - p.polls;
+    p.idlePollsGranted = p.idlePollsLeft = kIdlePollsToWaitPoint - 1 - p.idlePolls;
+    p.keys = &gw.shared.keys;
   }
   return waiting;
 }

@@ -93,8 +93,14 @@ void DrawText(int16_t x, int16_t y, const char* text);
 void SetDrawPage(int page);
 void SetShownPage(int page);
 
+// Who asks for a key: a loop that does nothing but wait for one (kIdle), or
+// a reader between two pieces of its work (kAtWork: an MCU, a scan, a line of
+// a drawing). Off screen, polls that keep finding the queue empty make a wait
+// point (see GRAPHWINDOW_KEYS): idle ones sooner than a reader's.
+enum class KeyPoll { kIdle, kAtWork };
+
 // Whether a key byte is queued.
-inline bool KeyWaiting();
+inline bool KeyWaiting(KeyPoll poll = KeyPoll::kIdle);
 // The next key byte, waiting while there is none; 0 at once without a window.
 // An ordinary key gives its character code, a key without one gives 0 and
 // then its PC scan code. The close box gives 0, 107.
@@ -120,21 +126,42 @@ void PresentGraph(int mode);
 // they are not, since the trace would show the difference.
 bool GraphTracing();
 
+// An off-screen wait point is the KeyWaiting call that finds the queue empty
+// for the kPollsToWaitPoint-th time in a row with no other operation in
+// between, or for the kIdlePollsToWaitPoint-th time in a row of idle polls.
+inline constexpr long kPollsToWaitPoint = 1000000;
+inline constexpr long kIdlePollsToWaitPoint = 10000;
+
 // KeyWaiting's usual answer without a call, for programs that poll it in a
 // tight loop: while keyPolls grants quick polls (never when the operations
 // are traced, nor with no window open), an empty queue is answered here and
 // the poll counted; every other case is KeyWaitingSlowly's.
 struct KeyPolls {
-  long quickPollsLeft = 0;
+  // Quick answers left: to polls of either kind, and to idle ones.
+  long pollsLeft = 0;
+  long idlePollsLeft = 0;
+  // Both as last granted, and the empty polls in a row before that grant.
+  long pollsGranted = 0;
+  long idlePollsGranted = 0;
+  long polls = 0;
+  long idlePolls = 0;
   const KeyQueue* keys = nullptr;
 };
 extern KeyPolls keyPolls;
-bool KeyWaitingSlowly();
+bool KeyWaitingSlowly(KeyPoll poll);
 
-inline bool KeyWaiting() {
-  if (keyPolls.quickPollsLeft > 0 && keyPolls.keys->Empty()) [[likely]] {
-    --keyPolls.quickPollsLeft;
+inline bool KeyWaiting(KeyPoll poll) {
+  KeyPolls& p = keyPolls;
+  if (p.pollsLeft > 0 && p.idlePollsLeft > 0 && p.keys->Empty()) [[likely]] {
+    --p.pollsLeft;
+    if (poll == KeyPoll::kIdle) {
+      --p.idlePollsLeft;
+    } else {
+      // A run of idle polls starts again after this one.
+      p.idlePolls = 0;
+      p.idlePollsGranted = p.idlePollsLeft = kIdlePollsToWaitPoint - 1;
+    }
     return false;
   }
-  return KeyWaitingSlowly();
+  return KeyWaitingSlowly(poll);
 }

@@ -95,17 +95,26 @@ TEST_F(GraphWindowTest, SnapshotsShowTheShownPageThroughThePalette) {
   EXPECT_EQ(SnapshotPixel(3, 400, 0), 0x000000u);
 }
 
-TEST_F(GraphWindowTest, ASpinningWaitLoopIsAWaitPointAtTheMillionthEmptyPoll) {
-  setenv("GRAPHWINDOW_KEYS", "27", 1);
+TEST_F(GraphWindowTest, PollsInARowWithTheQueueEmptyMakeAWaitPoint) {
+  setenv("GRAPHWINDOW_KEYS", "27,13", 1);
   unsetenv("GRAPHWINDOW_TRACE");
   auto program = [&] {
     OpenGraphWindow(9, 6, "T");
     long polls = 0;
-    // Another operation in between starts the count again.
-    for (int i = 0; i < 500000; ++i) KeyWaiting();
+    // Another operation in between starts the count of idle polls again,
+    // and so does a poll at work.
+    for (int i = 0; i < kIdlePollsToWaitPoint / 2; ++i) KeyWaiting();
     GraphMaxX();
+    for (int i = 0; i < kIdlePollsToWaitPoint / 2; ++i) KeyWaiting();
+    KeyWaiting(KeyPoll::kAtWork);
     while (!KeyWaiting()) ++polls;
-    std::exit(polls == 999999 && ReadKeyCode() == 27 ? 0 : 1);
+    if (polls != kIdlePollsToWaitPoint - 1 || ReadKeyCode() != 27) std::exit(1);
+    // A reader at work gets the next key after many more polls, idle polls
+    // among them counted with its own.
+    polls = 0;
+    for (int i = 0; i < kIdlePollsToWaitPoint / 2; ++i, ++polls) KeyWaiting();
+    while (!KeyWaiting(KeyPoll::kAtWork)) ++polls;
+    std::exit(polls == kPollsToWaitPoint - 1 && ReadKeyCode() == 13 ? 0 : 1);
   };
   EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
 }
