@@ -14,8 +14,8 @@
 #include "jpeg/jpeg_store.h"
 #include "jpeg/jpeg_stream.h"
 
-void StartJpegState(JpegDecoderState& state) {
-  std::memset(&state, 0, sizeof state);
+void StartJpegState(JpegDecoderState& state, bool zeroed) {
+  if (!zeroed) std::memset(&state, 0, sizeof state);
   state.stream.file = -1;
   state.storeBound = kJpegStoreBound;
   for (JpegComponent& component : state.frame.components) component = {1, 1, 0, 0, 0x11, 0};
@@ -28,9 +28,13 @@ void StartJpegState(JpegDecoderState& state) {
 
 void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptions& options) {
   // About 545 KiB, most of it the placement tables: kept off the stack and
-  // made once. The programs draw one picture at a time, on one thread.
+  // made once. The programs draw one picture at a time, on one thread. It
+  // starts zeroed; zeroing it again for the first picture would only touch
+  // pages that the picture may never use.
   static JpegDecoderState state;
-  StartJpegState(state);
+  static bool used = false;
+  StartJpegState(state, !used);
+  used = true;
   state.currentPage = currentPage;
   state.keepCommentBytes = options.keepCommentBytes;
   state.plainPaths = options.plainPaths;

@@ -403,4 +403,5 @@ struct JpegDecoderState {
 
 // The values a call starts from: everything zero, no file, and components
 // 1x1 with quantisation table 0 until a frame header describes them.
-void StartJpegState(JpegDecoderState& state);
+// zeroed: the state is known to be all zero bytes already.
+void StartJpegState(JpegDecoderState& state, bool zeroed = false);

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "window/graph_platform.h"
+#include "window/graph_text.h"
 #include "window/key_script.h"
-#include "window/png_file.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ class OffscreenPlatform : public GraphPlatform {
       else
         ShownPageToRgb(shared_, rgb.data());
       const std::string path = snapshots_ + name;
-      if (!WritePngFile(path.c_str(), rgb.data(), kPageWidth, kPageHeight))
+      if (!LoadedGraphText().writePngFile(path.c_str(), rgb.data(), kPageWidth, kPageHeight))
         FailGraphSetup("GRAPHWINDOW_SNAPSHOTS", "cannot write \"" + path + "\"");
     }
     int byte;

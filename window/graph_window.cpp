@@ -15,6 +15,7 @@
 
 #include "window/graph_inspect.h"
 #include "window/graph_platform.h"
+#include "window/graph_text.h"
 #include "window/text_render.h"
 #include "window/vga_palette.h"
 #include "window/viewer_module.h"
@@ -184,8 +185,8 @@ void DrawWaitingTexts(int page) {
   if (gw.lockPages && !gw.holdingPages) TakePages();
   std::erase_if(gw.waitingTexts, [page](const WaitingText& waiting) {
     if (waiting.page != page) return false;
-    PageText(gw.pages[page], waiting.x, waiting.y, waiting.text.c_str(), waiting.style,
-             waiting.colour);
+    LoadedGraphText().pageText(gw.pages[page], waiting.x, waiting.y, waiting.text.c_str(),
+                               waiting.style, waiting.colour);
     return true;
   });
   gw.pagesWithWaitingTexts &= ~(1u << page);
@@ -492,14 +493,15 @@ void DrawText(int16_t x, int16_t y, const char* text) {
   if (!text) text = "";
   (Trace("DrawText") << x << y).Text(text);
   if (!gw.open) return;
-  if (gw.drawPage != gw.shared.shownPage && !TextFontLookedUp(gw.text)) {
+  if (gw.drawPage != gw.shared.shownPage &&
+      !(GraphTextLoaded() && LoadedGraphText().textFontLookedUp(gw.text))) {
     gw.waitingTexts.push_back({gw.drawPage, x, y, text, gw.text, gw.drawColour});
     gw.pagesWithWaitingTexts |= 1u << gw.drawPage;
     gw.blankPages &= ~(1u << gw.drawPage);
     return;
   }
   PageAccess access;
-  PageText(access.page(), x, y, text, gw.text, gw.drawColour);
+  LoadedGraphText().pageText(access.page(), x, y, text, gw.text, gw.drawColour);
 }
 
 void SetDrawPage(int page) {

@@ -9,6 +9,7 @@ TEST(ViewerModule, FindsTheWindowModuleAndNamesWhatIsMissing) {
   const char* error = nullptr;
   EXPECT_NE(ViewerModuleEntry("graph-screen.so", "MakeGraphScreenPlatform", &error), nullptr);
   EXPECT_NE(ViewerModuleEntry("file-dialog-qt.so", "AskWithQtFileDialog", &error), nullptr);
+  EXPECT_NE(ViewerModuleEntry("graph-text.so", "GraphTextEntry", &error), nullptr);
 
   EXPECT_EQ(ViewerModuleEntry("no-such-module.so", "MakeGraphScreenPlatform", &error), nullptr);
   ASSERT_NE(error, nullptr);
