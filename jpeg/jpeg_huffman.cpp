@@ -288,8 +288,14 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
     // The usual renewal, in line: no 0xFF among the bytes in view, and
     // mostly none among the next ones either.
     SkipPlainScanBits(state.stream, view.used);
+    // Through locals: the view's own address never escapes, so that it can
+    // stay in registers.
+    uint64_t bits;
+    bool plainBytes;
+    view.count = PeekScanBits(state.stream, &bits, &plainBytes);
+    view.bits = bits;
+    view.plainBytes = plainBytes;
     view.used = 0;
-    view.count = PeekScanBits(state.stream, &view.bits, &view.plainBytes);
     if (view.count >= kMostCoefficientBits) return DecodeCoefficientInView(lookup, view, symbol);
   }
   if (view.count - view.used < kMostCoefficientBits) {

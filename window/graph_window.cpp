@@ -142,7 +142,17 @@ class Trace {
 void Begin() {
   Start();
   gw.spinAgain = false;
-  keyPolls = {.keys = keyPolls.keys};
+  // Where the pages need no lock (off screen), the polls that follow may be
+  // quick at once; on screen the first gives the pages back.
+  if (gw.open && !gw.trace && !gw.lockPages) {
+    keyPolls = {.pollsLeft = kPollsToWaitPoint - 1,
+                .idlePollsLeft = kIdlePollsToWaitPoint - 1,
+                .pollsGranted = kPollsToWaitPoint - 1,
+                .idlePollsGranted = kIdlePollsToWaitPoint - 1,
+                .keys = &gw.shared.keys};
+  } else {
+    keyPolls = {.keys = keyPolls.keys};
+  }
 }
 
 uint32_t Normalise(uint32_t colour) {
@@ -320,6 +330,7 @@ void CloseGraphWindow() {
   gw.platform->Close();
   gw.platform.reset();
   gw.open = false;
+  keyPolls = {};
   gw.lockPages = false;
   gw.shared.pages = nullptr;
   gw.pages.reset();
