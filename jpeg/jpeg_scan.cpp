@@ -312,12 +312,17 @@ void DecodeMcusAhead(EntropyPipeline& p) {
         Publish(p.decoded, mcu);
         drawn = WaitPast(p.drawn, mcu - p.slots);
       }
-      if (p.stop.load(std::memory_order_relaxed)) {
-        TakeBlockBits(state.stream, view);
-        return;
+      // The drawing's progress and the stop share a cache line that the
+      // drawing's core writes: looked at once a batch.
+      if (mcu % kBatch == 0) {
+        if (p.stop.load(std::memory_order_relaxed)) {
+          TakeBlockBits(state.stream, view);
+          return;
+        }
+        drawn = std::max(drawn, p.drawn.load(std::memory_order_relaxed));
       }
       const int slot = mcu % p.slots;
-      const int from = HandedFrom(p, scan, mcu - p.drawn.load(std::memory_order_relaxed));
+      const int from = HandedFrom(p, scan, mcu - drawn);
       if (from <= scan.componentCount) PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
       HandedMcu& handed = p.mcus[slot];
       BlockCoefficients& coefficients = state.mcu.blockCoefficients;
