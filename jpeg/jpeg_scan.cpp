@@ -142,7 +142,7 @@ struct EntropyPipeline {
   HandedBlock blocks[kRingBlocks];
   HandedMcu mcus[kRingBlocks];
   int blocksPerMcu = 0;
-  int slots = 0;  // MCUs the blocks hold
+  int slots = 0;  // MCUs the blocks hold: a power of two
   // For the pictures of photos (grey, or two chroma components of one
   // shape, whose samples are read only where the drawing plots) the helper
   // may reconstruct blocks too and hand over their samples, McuBuffer as the
@@ -321,7 +321,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
         }
         drawn = std::max(drawn, p.drawn.load(std::memory_order_relaxed));
       }
-      const int slot = mcu % p.slots;
+      const int slot = mcu & (p.slots - 1);
       const int from = HandedFrom(p, scan, mcu - drawn);
       if (from <= scan.componentCount) PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
       HandedMcu& handed = p.mcus[slot];
@@ -494,8 +494,10 @@ int StartHelper(const JpegDecoderState& state, int32_t columns, int32_t rows) {
     std::copy_n(placement.rowPlotted, state.frame.frameHeight, plan.rowPlotted);
   }
   p.blocksPerMcu = BlocksPerMcu(scan);
-  p.slots = kRingBlocks / p.blocksPerMcu;
-  if (p.mayHandSamples) p.slots = std::min(p.slots, kSampleSlots);
+  // A power of two, so that finding an MCU's slot is no division.
+  p.slots = std::bit_floor(static_cast<unsigned>(kRingBlocks / p.blocksPerMcu));
+  if (p.mayHandSamples)
+    p.slots = std::min(p.slots, static_cast<int>(std::bit_floor(unsigned{kSampleSlots})));
   p.columns = columns;
   p.rows = rows;
   p.stop.store(false, std::memory_order_relaxed);
@@ -535,10 +537,11 @@ bool DrawHandedMcu(JpegDecoderState& state, int mcu, int& decoded, bool& acZero,
     Publish(p.drawn, mcu);
     decoded = WaitPast(p.decoded, mcu);
   }
-  if (mcu + kPrefetchDistance < decoded) Prefetch(&p.mcus[(mcu + kPrefetchDistance) % p.slots]);
+  const int slotMask = p.slots - 1;
+  if (mcu + kPrefetchDistance < decoded) Prefetch(&p.mcus[(mcu + kPrefetchDistance) & slotMask]);
   if (mcu + kPrefetchDistance / 2 < decoded)
-    PrefetchHandedData(p, scan, (mcu + kPrefetchDistance / 2) % p.slots);
-  const int slot = mcu % p.slots;
+    PrefetchHandedData(p, scan, (mcu + kPrefetchDistance / 2) & slotMask);
+  const int slot = mcu & slotMask;
   const HandedMcu& handed = p.mcus[slot];
   const int from = handed.handedFrom;
   BlockCoefficients& coefficients = state.mcu.blockCoefficients;
