@@ -39,6 +39,7 @@ void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptio
   state.keepCommentBytes = options.keepCommentBytes;
   state.plainPaths = options.plainPaths;
   state.helperFrom = options.helperWhenAvailable ? -1 : 0;
+  PrepareJpegHelper(state);
   BuildBasisTable(state.tables);
   BuildZigzagPosition(state.tables);
   if (OpenJpegFile(state.stream, fileName)) {

@@ -367,8 +367,9 @@ void DecodeMcusAhead(EntropyPipeline& p) {
   EntropyPipeline& p = pipeline;
   int done = 0;
   for (;;) {
-    p.job.wait(done, std::memory_order_acquire);
-    const int job = p.job.load(std::memory_order_acquire);
+    // A job comes soon after the thread is made, and often soon after the
+    // last one: the wait spins a while before it sleeps.
+    const int job = WaitPast(p.job, done);
     done = job;
     Publish(p.awake, job);
     // Pings are answered at once until the verdict on this job comes, or one
@@ -399,11 +400,15 @@ int BlocksPerMcu(const JpegScan& scan) {
   return blocks;
 }
 
+bool TwoCores() {
+  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+  return twoCores;
+}
+
 // Whether the scan goes through the helper: with a second core, for
 // pictures of more than a few MCUs.
 bool UsePipeline(const JpegDecoderState& state, int32_t columns, int32_t rows) {
-  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
-  return twoCores && !state.plainPaths && int64_t{columns} * rows >= 64 &&
+  return TwoCores() && !state.plainPaths && int64_t{columns} * rows >= 64 &&
          BlocksPerMcu(state.scan) <= kMostBlocksPerMcu;
 }
 
@@ -452,6 +457,17 @@ bool HelperIsNear(EntropyPipeline& p, int job) {
   return quickest <= kNearRoundTrip;
 }
 
+// The helper thread, made at the first call.
+pthread_t HelperThread() {
+  static const pthread_t thread = [] {
+    std::thread helper(RunHelper);
+    const pthread_t handle = helper.native_handle();
+    helper.detach();
+    return handle;
+  }();
+  return thread;
+}
+
 // The helper runs on any core but the one the program's thread is on now:
 // on that one it would take turns with the drawing, which goes on while the
 // helper wakes, and slow it down instead of helping.
@@ -467,14 +483,7 @@ void KeepHelperOffThisCore(pthread_t helper) {
 // samples over); returns the job's number.
 int StartHelper(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   EntropyPipeline& p = pipeline;
-  static std::once_flag helperStarted;
-  static pthread_t helperThread;
-  std::call_once(helperStarted, [] {
-    std::thread helper(RunHelper);
-    helperThread = helper.native_handle();
-    helper.detach();
-  });
-  KeepHelperOffThisCore(helperThread);
+  KeepHelperOffThisCore(HelperThread());
   const JpegScan& scan = state.scan;
   p.helper.tables = state.tables;
   p.helper.plainPaths = state.plainPaths;
@@ -584,6 +593,10 @@ void GiveUpHelper(int job) {
 }
 
 }  // namespace
+
+void PrepareJpegHelper(const JpegDecoderState& state) {
+  if (TwoCores() && !state.plainPaths) HelperThread();
+}
 
 void DecodeScan(JpegDecoderState& state) {
   JpegScan& scan = state.scan;
