@@ -12,7 +12,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "jpeg/jpeg_draw.h"

@@ -138,21 +138,31 @@ class Trace {
   FILE* file_;
 };
 
+// After `polls` empty polls in a row, `idlePolls` of them idle ones: the
+// empty polls that KeyWaiting may answer quickly before the next spin wait
+// point.
+void GrantQuickPolls(long polls, long idlePolls) {
+  const long left = kPollsToWaitPoint - 1 - polls;
+  const long idleLeft = kIdlePollsToWaitPoint - 1 - idlePolls;
+  keyPolls = {.pollsLeft = left,
+              .idlePollsLeft = idleLeft,
+              .pollsGranted = left,
+              .idlePollsGranted = idleLeft,
+              .polls = polls,
+              .idlePolls = idlePolls,
+              .keys = &gw.shared.keys};
+}
+
 // Every operation but KeyWaiting starts here: it ends a run of empty polls.
 void Begin() {
   Start();
   gw.spinAgain = false;
   // Where the pages need no lock (off screen), the polls that follow may be
   // quick at once; on screen the first gives the pages back.
-  if (gw.open && !gw.trace && !gw.lockPages) {
-    keyPolls = {.pollsLeft = kPollsToWaitPoint - 1,
-                .idlePollsLeft = kIdlePollsToWaitPoint - 1,
-                .pollsGranted = kPollsToWaitPoint - 1,
-                .idlePollsGranted = kIdlePollsToWaitPoint - 1,
-                .keys = &gw.shared.keys};
-  } else {
+  if (gw.open && !gw.trace && !gw.lockPages)
+    GrantQuickPolls(0, 0);
+  else
     keyPolls = {.keys = keyPolls.keys};
-  }
 }
 
 uint32_t Normalise(uint32_t colour) {
@@ -558,12 +568,7 @@ bool KeyWaitingSlowly(KeyPoll poll) {
     }
   }
   Trace("KeyWaiting").Result(waiting);
-  // The empty polls that may follow before the next spin wait point.
-  if (gw.open && !gw.trace && !waiting) {
-    p.pollsGranted = p.pollsLeft = kPollsToWaitPoint - 1 - p.polls;
-    p.idlePollsGranted = p.idlePollsLeft = kIdlePollsToWaitPoint - 1 - p.idlePolls;
-    p.keys = &gw.shared.keys;
-  }
+  if (gw.open && !gw.trace && !waiting) GrantQuickPolls(p.polls, p.idlePolls);
   return waiting;
 }
 
