@@ -20,14 +20,14 @@ void StartJpegState(JpegDecoderState& state, bool zeroed) {
   state.storeBound = kJpegStoreBound;
   for (JpegComponent& component : state.frame.components) component = {1, 1, 0, 0, 0x11, 0};
   for (uint16_t& rows : state.placement.rowsRead) rows = 0xFFFF;
-  for (uint16_t& columns : state.placement.columnsRead) columns = 0xFFFF;
+  state.placement.column = &kEveryColumnRead;
   // Arithmetic-coded scans without a DAC segment use these.
   for (uint8_t& upper : state.tables.arithmeticDcUpper) upper = 1;
   for (uint8_t& split : state.tables.arithmeticAcSplit) split = 5;
 }
 
 void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptions& options) {
-  // About 545 KiB, most of it the placement tables: kept off the stack and
+  // About 810 KiB, most of it the placement tables: kept off the stack and
   // made once. The programs draw one picture at a time, on one thread. It
   // starts zeroed; zeroing it again for the first picture would only touch
   // pages that the picture may never use.

@@ -72,6 +72,40 @@ bool DrawsPlottedPixelsOnly(const JpegDecoderState& state) {
   return true;
 }
 
+// The plan of MCU column `column`: the McuBuffer columns that DrawMcuFast
+// reads, and those it plots.
+void MakeColumnPlan(const JpegDecoderState& state, int32_t column, JpegColumnPlan& plan) {
+  const JpegFrame& frame = state.frame;
+  const JpegScan& scan = state.scan;
+  const JpegPlacement& placement = state.placement;
+  const int32_t mcuX = column * 8 * scan.mcuBlocksH[1];
+  const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
+  // The flags of the MCU's columns (and of whatever follows, masked off).
+  const __m128i flags =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(placement.columnPlotted + mcuX));
+  const unsigned columns =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(flags, _mm_setzero_si128()))) &
+      ((1u << width) - 1);
+  plan.columnsRead[1] = static_cast<uint16_t>(columns);
+  for (int c = 0; c < 2; ++c)
+    plan.columnsRead[2 + c] =
+        static_cast<uint16_t>(placement.chromaColumnsRead[c][0][columns & 0xFF] |
+                              placement.chromaColumnsRead[c][1][columns >> 8]);
+  plan.plottedColumnCount = 0;
+  const int columnBytes = sizeof state.mcu.McuBuffer[0];
+  for (unsigned left = columns; left != 0; left &= ~(1u << (std::bit_width(left) - 1))) {
+    const int x = std::bit_width(left) - 1;
+    const int j = plan.plottedColumnCount++;
+    plan.plottedColumns[j] = static_cast<uint8_t>(x);
+    plan.plottedXs[j] = placement.columnPositions[mcuX + x];
+    plan.sampleColumnBytes[0][j] = static_cast<int16_t>(columnBytes * x);
+    plan.sampleColumnBytes[1][j] =
+        static_cast<int16_t>(columnBytes * state.fast.chromaColumn[0][x]);
+    plan.sampleColumnBytes[2][j] =
+        static_cast<int16_t>(columnBytes * state.fast.chromaColumn[1][x]);
+  }
+}
+
 }  // namespace
 
 void PrepareFastDrawing(JpegDecoderState& state) {
@@ -106,6 +140,15 @@ void PrepareFastDrawing(JpegDecoderState& state) {
                     all ? 0 : GraphMaxX() + 1, placement.columnPlotted);
   PlanCoveredPixels(placement.rowPositions, frame.frameHeight, 8 * scan.mcuBlocksV[1],
                     all ? 0 : GraphMaxY() + 1, placement.rowPlotted);
+  // What the drawing reads and plots of each MCU column is the same in
+  // every MCU row: planned once here where the table holds them.
+  placement.column = &kEveryColumnRead;
+  const int32_t mcuWidth = 8 * scan.mcuBlocksH[1];
+  const int32_t columns = std::max<int32_t>(1, (frame.frameWidth + mcuWidth - 1) / mcuWidth);
+  placement.columnsPlanned = placement.plottedPixelsOnly && columns <= kPlannedMcuColumns;
+  if (placement.columnsPlanned)
+    for (int32_t column = 0; column < columns; ++column)
+      MakeColumnPlan(state, column, placement.columnPlans[column]);
 }
 
 // The McuBuffer rows that DrawMcuFast reads for the MCUs of the row at mcuY.
@@ -137,37 +180,14 @@ void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
   // that are not plotted does not matter.
 }
 
-// The McuBuffer columns that DrawMcuFast reads for the MCU at mcuX.
-void PlanColumnsRead(JpegDecoderState& state, int32_t mcuX) {
-  const JpegFrame& frame = state.frame;
-  const JpegScan& scan = state.scan;
+void PlanColumnsRead(JpegDecoderState& state, int32_t column) {
   JpegPlacement& placement = state.placement;
   if (!placement.plottedPixelsOnly) return;
-  const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
-  // The flags of the MCU's columns (and of whatever follows, masked off).
-  const __m128i flags =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(placement.columnPlotted + mcuX));
-  const unsigned columns =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(flags, _mm_setzero_si128()))) &
-      ((1u << width) - 1);
-  placement.columnsRead[1] = static_cast<uint16_t>(columns);
-  for (int c = 0; c < 2; ++c)
-    placement.columnsRead[2 + c] =
-        static_cast<uint16_t>(placement.chromaColumnsRead[c][0][columns & 0xFF] |
-                              placement.chromaColumnsRead[c][1][columns >> 8]);
-  placement.plottedColumnCount = 0;
-  const int columnBytes = sizeof state.mcu.McuBuffer[0];
-  for (unsigned left = columns; left != 0; left &= ~(1u << (std::bit_width(left) - 1))) {
-    const int x = std::bit_width(left) - 1;
-    const int j = placement.plottedColumnCount++;
-    placement.plottedColumns[j] = static_cast<uint8_t>(x);
-    placement.plottedXs[j] = placement.columnPositions[mcuX + x];
-    placement.sampleColumnBytes[0][j] = static_cast<int16_t>(columnBytes * x);
-    placement.sampleColumnBytes[1][j] =
-        static_cast<int16_t>(columnBytes * state.fast.chromaColumn[0][x]);
-    placement.sampleColumnBytes[2][j] =
-        static_cast<int16_t>(columnBytes * state.fast.chromaColumn[1][x]);
+  if (!placement.columnsPlanned) {
+    MakeColumnPlan(state, column, placement.columnPlans[0]);
+    column = 0;
   }
+  placement.column = &placement.columnPlans[column];
 }
 
 // --- Colour -------------------------------------------------------------------------
@@ -339,10 +359,11 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   // The rows and columns to plot, from the last back: those of the picture
   // that the luma reads (PlanRowsRead, PlanColumnsRead). Their colours go to
   // the window in one operation, rows outer as in the loops above.
+  const JpegColumnPlan& plan = *placement.column;
   const uint8_t* plottedRows = placement.plottedRows;
-  const uint8_t* plottedColumns = placement.plottedColumns;
+  const uint8_t* plottedColumns = plan.plottedColumns;
   const int rowCount = placement.plottedRowCount;
-  const int columnCount = placement.plottedColumnCount;
+  const int columnCount = plan.plottedColumnCount;
   // Room for the last group of 16 that ConvertYCbCrAvx2 writes.
   alignas(32) uint32_t rgb[256 + 15];
   int n = 0;
@@ -373,9 +394,9 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       // and on the stack for every MCU, whatever its number of columns.
 #pragma GCC unroll 2
       for (int j = 0; j < columnCount; ++j, ++n) {
-        luma[n] = lumaRow[placement.sampleColumnBytes[0][j]];
-        cb[n] = cbRow[placement.sampleColumnBytes[1][j]];
-        cr[n] = crRow[placement.sampleColumnBytes[2][j]];
+        luma[n] = lumaRow[plan.sampleColumnBytes[0][j]];
+        cb[n] = cbRow[plan.sampleColumnBytes[1][j]];
+        cr[n] = crRow[plan.sampleColumnBytes[2][j]];
       }
     }
     ConvertYCbCrAvx2(n, luma, cb, cr, rgb);
@@ -386,7 +407,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       const uint8_t* lumaRow = samples + placement.sampleRowBytes[0][i];
 #pragma GCC unroll 2
       for (int j = 0; j < columnCount; ++j)
-        rgb[n++] = lumaRow[placement.sampleColumnBytes[0][j]] * 0x010101u;
+        rgb[n++] = lumaRow[plan.sampleColumnBytes[0][j]] * 0x010101u;
     }
   } else {
     for (int i = 0; i < rowCount; ++i) {
@@ -404,7 +425,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       }
     }
   }
-  PlotRgbGrid(rowCount, placement.plottedYs, columnCount, placement.plottedXs, rgb);
+  PlotRgbGrid(rowCount, placement.plottedYs, columnCount, plan.plottedXs, rgb);
 }
 
 }  // namespace

@@ -29,10 +29,11 @@ void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize,
 // each picture column and row lands and whether it is plotted, and where
 // each pixel of an MCU takes its chroma from.
 void PrepareFastDrawing(JpegDecoderState& state);
-// rowsRead for the MCU row at mcuY, and columnsRead for the MCU at mcuX: the
-// McuBuffer rows and columns of each component that the fast drawing reads.
+// rowsRead for the MCU row at mcuY, and the column plan (`column`) of the
+// MCUs of MCU column `column`: the McuBuffer rows and columns of each
+// component that the fast drawing reads, and those it plots.
 void PlanRowsRead(JpegDecoderState& state, int32_t mcuY);
-void PlanColumnsRead(JpegDecoderState& state, int32_t mcuX);
+void PlanColumnsRead(JpegDecoderState& state, int32_t column);
 
 // --- Colour -------------------------------------------------------------------------
 

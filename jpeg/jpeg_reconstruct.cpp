@@ -256,7 +256,7 @@ __attribute__((target("avx2"), always_inline)) inline void PackBlockLevels(
 
 // The columns of block column hb (from 1) that the drawing reads.
 unsigned ColumnsRead(const JpegDecoderState& state, int k, int hb) {
-  return (state.placement.columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
+  return (state.placement.column->columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
 }
 
 // A block with only its DC coefficient: every basis value of that is 16, so
@@ -361,7 +361,7 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t PixelSumAvx2(
 __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
     JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb, int vb) {
   const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
-  const unsigned columns = (state.placement.columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
+  const unsigned columns = (state.placement.column->columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
   if (std::popcount(rows) * std::popcount(columns) > kFewPixels) return false;
   const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
   __m256i weights[4];

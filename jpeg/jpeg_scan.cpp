@@ -221,7 +221,7 @@ void Publish(std::atomic<int>& counter, int value) {
 // picture), and the bytes of each: three per chroma row.
 unsigned ChromaColumns(const JpegDecoderState& state) {
   if (state.scan.componentCount == 1) return 0;
-  return state.placement.columnsRead[2] | state.placement.columnsRead[3];
+  return state.placement.column->columnsRead[2] | state.placement.column->columnsRead[3];
 }
 
 int ChromaColumnBytes(const JpegScan& scan) {
@@ -254,8 +254,8 @@ void CopyColumns(unsigned columns, int rows, const uint8_t (*from)[16][3], uint8
 void CopyMcuSamples(const JpegDecoderState& state, const uint8_t (*from)[16][3],
                     uint8_t (*to)[16][3]) {
   const JpegPlacement& placement = state.placement;
-  CopyColumns(placement.columnsRead[1] | ChromaColumns(state), 8 * state.scan.mcuBlocksV[1], from,
-              to);
+  CopyColumns(placement.column->columnsRead[1] | ChromaColumns(state), 8 * state.scan.mcuBlocksV[1],
+              from, to);
 }
 
 // Bytes 1 and 2 of each triple (Cb and Cr) of the chroma columns, from what
@@ -322,7 +322,7 @@ void DecodeMcusAhead(EntropyPipeline& p) {
       }
       const int slot = mcu & (p.slots - 1);
       const int from = HandedFrom(p, scan, mcu - drawn);
-      if (from <= scan.componentCount) PlanColumnsRead(state, column * 8 * scan.mcuBlocksH[1]);
+      if (from <= scan.componentCount) PlanColumnsRead(state, column);
       HandedMcu& handed = p.mcus[slot];
       BlockCoefficients& coefficients = state.mcu.blockCoefficients;
       handed.onlyDc = 0;
@@ -500,6 +500,8 @@ int StartHelper(const JpegDecoderState& state, int32_t columns, int32_t rows) {
     std::memcpy(plan.chromaColumnsRead, placement.chromaColumnsRead, sizeof plan.chromaColumnsRead);
     std::copy_n(placement.columnPlotted, state.frame.frameWidth + 16, plan.columnPlotted);
     std::copy_n(placement.rowPlotted, state.frame.frameHeight, plan.rowPlotted);
+    plan.columnsPlanned = placement.columnsPlanned;
+    if (plan.columnsPlanned) std::copy_n(placement.columnPlans, columns, plan.columnPlans);
   }
   p.blocksPerMcu = BlocksPerMcu(scan);
   // A power of two, so that finding an MCU's slot is no division.
@@ -631,8 +633,8 @@ void DecodeScan(JpegDecoderState& state) {
   for (;;) {
     if (fast) PlanRowsRead(state, mcuY);
     int32_t mcuX = 0;
-    for (;;) {
-      if (fast) PlanColumnsRead(state, mcuX);
+    for (int32_t column = 0;; ++column) {
+      if (fast) PlanColumnsRead(state, column);
       if (helperAwaited &&
           (state.helperFrom < 0 ? pipeline.awake.load(std::memory_order_acquire) == job
                                 : mcu == state.helperFrom)) {

@@ -158,6 +158,27 @@ struct JpegMcu {
   uint8_t McuBuffer[16][16][3];
 };
 
+// What the fast paths read of the MCUs of one column of MCUs, the same in
+// every MCU row.
+struct JpegColumnPlan {
+  // Bit c of columnsRead[k]: whether the drawing reads McuBuffer column c of
+  // scan component k. The fast reconstruction leaves the other columns
+  // unfinished.
+  uint16_t columnsRead[4];
+  // The columns that the fast drawing plots (those the luma reads), from the
+  // last back; their window columns, and where their luma, Cb and Cr samples
+  // are in McuBuffer: the bytes a column adds.
+  uint8_t plottedColumns[16];
+  int16_t plottedXs[16];
+  int16_t sampleColumnBytes[3][16];
+  uint8_t plottedColumnCount;
+};
+// Every column of every component read (nothing plotted through the plan).
+inline constexpr JpegColumnPlan kEveryColumnRead = {
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, {}, {}, {}, 0};
+// Columns of 8-pixel MCUs up to 8,192 pixels across.
+constexpr int kPlannedMcuColumns = 1024;
+
 // Where the picture lands in the window, and which of its pixels the page
 // keeps.
 struct JpegPlacement {
@@ -182,20 +203,21 @@ struct JpegPlacement {
   // reads McuBuffer row r of scan component k. The fast reconstruction
   // leaves the other rows unfinished.
   uint16_t rowsRead[4];
-  // The same for the columns of the MCU being decoded.
-  uint16_t columnsRead[4];
-  // The MCU rows and columns that the fast drawing plots (those the luma
-  // reads), from the last back.
+  // The MCU rows that the fast drawing plots (those the luma reads), from
+  // the last back; their window rows, and where their luma, Cb and Cr
+  // samples are in McuBuffer: the bytes a row adds.
   uint8_t plottedRows[16];
-  uint8_t plottedColumns[16];
   uint8_t plottedRowCount;
-  uint8_t plottedColumnCount;
-  // Their window rows and columns, and where their luma, Cb and Cr samples
-  // are in McuBuffer: the bytes a row adds, and those a column adds.
   int16_t plottedYs[16];
-  int16_t plottedXs[16];
   int16_t sampleRowBytes[3][16];
-  int16_t sampleColumnBytes[3][16];
+  // The same for the columns, of each MCU column: made for every one when
+  // the scan starts, for pictures of up to kPlannedMcuColumns of them; those
+  // of wider ones MCU by MCU, in columnPlans[0]. `column`: the plan of the
+  // MCU being decoded (kEveryColumnRead when the fast drawing reads every
+  // pixel).
+  JpegColumnPlan columnPlans[kPlannedMcuColumns];
+  bool columnsPlanned;
+  const JpegColumnPlan* column;
   // The chroma columns that MCU columns read: for Cb ([0]) and Cr ([1]), the
   // columns of the first ([0]) and second ([1]) eight MCU columns that a set
   // bit selects.

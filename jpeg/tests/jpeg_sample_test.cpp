@@ -301,7 +301,8 @@ void DrawPlainAndFast(const std::string& path, std::vector<uint32_t> (&pages)[2]
 
 // Without a trace the fast paths plot only the pixels that stay on the page;
 // the page must come out the same, whole and when a key stops the scan after
-// its first MCU.
+// its first MCU. The widest picture has more MCU columns than the column
+// plans made when the scan starts hold: its MCUs are planned one by one.
 TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
   struct Shape {
     const char* name;
@@ -309,13 +310,17 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
   };
   for (const Shape& shape : {Shape{"4:4:4", 1, 1}, Shape{"4:2:2", 2, 1}, Shape{"4:2:0", 2, 2},
                              Shape{"4:4:0", 1, 2}, Shape{"greyscale", 0, 0}})
-    for (const auto& [width, height] : {std::pair{901, 653}, std::pair{1650, 300}}) {
+    for (const auto& [width, height] :
+         {std::pair{901, 653}, std::pair{1650, 300}, std::pair{16500, 64}}) {
       const std::string path = EncodeWithLibjpeg(width, height, shape.h, shape.v);
       const std::string what = std::string(shape.name) + " " + std::to_string(width);
       std::vector<uint32_t> pages[2];
       DrawPlainAndFast(path, pages);
       EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
-      EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 100000) << what;
+      // (The widest is a strip about 800 by 3 pixels.)
+      EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)),
+                width > 8192 ? 1000 : 100000)
+          << what;
 
       for (bool plain : {true, false}) {
         SetUp();
