@@ -120,6 +120,29 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
     }
   }
   lookup.firstLong[7] = static_cast<uint16_t>(count);
+  // The second level: each code spread over the entries that it starts,
+  // shorter codes first, as the search finds them. (A code too large for
+  // its length matches nothing.)
+  std::fill(std::begin(lookup.longTableOf), std::end(lookup.longTableOf), 0);
+  constexpr int kNextBits = 16 - kLookaheadBits;
+  int tables = 0;
+  for (int length = kLookaheadBits + 1; length <= 16; ++length)
+    for (int i = lookup.firstLong[length - 10]; i < lookup.firstLong[length - 9]; ++i) {
+      const uint32_t code = lookup.longCodes[i];
+      const uint32_t prefix = code >> (length - kLookaheadBits);
+      if (code >> length != 0 || lookup.shortCodes[prefix] != 0) continue;
+      if (lookup.longTableOf[prefix] == 0) {
+        if (tables == kLongTables) continue;
+        lookup.longTableOf[prefix] = static_cast<uint8_t>(++tables);
+        std::fill(std::begin(lookup.longTables[tables - 1]),
+                  std::end(lookup.longTables[tables - 1]), 0);
+      }
+      uint16_t* entries = lookup.longTables[lookup.longTableOf[prefix] - 1];
+      const int first = static_cast<int>(code << (16 - length)) & ((1 << kNextBits) - 1);
+      for (int next = first; next < first + (1 << (16 - length)); ++next)
+        if (entries[next] == 0)
+          entries[next] = static_cast<uint16_t>(length << 8 | lookup.longSymbols[i]);
+    }
 }
 
 void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, HuffmanLookup& lookup) {
@@ -218,6 +241,20 @@ void RenewBlockBits(JpegStream& stream, BlockBits& view) {
   view.count = PeekScanBits(stream, &view.bits, &view.plainBytes);
 }
 
+// The symbol of the code of more than kLookaheadBits bits that `bits`
+// (left-aligned, 16 of them at least) start with, and its length; when none
+// matches, the raw 16 bits stand for the symbol.
+__attribute__((noinline)) uint16_t LongCode(const HuffmanLookup& lookup, uint64_t bits,
+                                            int* length) {
+  const uint16_t entry = FindLongCode(lookup, static_cast<uint32_t>(bits >> 48));
+  if (entry != 0) {
+    *length = entry >> 8;
+    return entry & 0xFF;
+  }
+  *length = 16;
+  return static_cast<uint16_t>(bits >> 48);
+}
+
 // DecodeCoefficientFast on bits already in view; the caller makes sure that
 // kMostCoefficientBits of them are.
 inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const HuffmanLookup& lookup,
@@ -236,17 +273,7 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const Huff
   if (entry != 0) {
     *symbol = entry & 0xFF;
   } else {
-    int s = -1;
-    for (length = kLookaheadBits + 1; length <= 16; ++length) {
-      s = FindHuffmanCode(lookup, length, static_cast<uint32_t>(bits >> (64 - length)));
-      if (s >= 0) break;
-    }
-    // No code matched: the raw 16 bits stand for the symbol.
-    if (s < 0) {
-      length = 16;
-      s = static_cast<int>(bits >> 48);
-    }
-    *symbol = static_cast<uint16_t>(s);
+    *symbol = LongCode(lookup, bits, &length);
   }
   const int size = *symbol & 15;
   view.used += length + size;

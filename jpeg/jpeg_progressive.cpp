@@ -20,12 +20,10 @@ namespace {
 // A code longer than the look-up's first step. Bits that match no code give
 // the symbol 0 (an end of block, or no difference) and take 16 bits.
 __attribute__((noinline)) int DecodeLongSymbol(JpegBitReader& reader, const HuffmanLookup& lookup) {
-  for (int length = kLookaheadBits + 1; length <= 16; ++length) {
-    const int s = FindHuffmanCode(lookup, length, PeekMarkerBits(reader, length));
-    if (s >= 0) {
-      TakeMarkerBits(reader, length);
-      return s;
-    }
+  const uint16_t entry = FindLongCode(lookup, PeekMarkerBits(reader, 16));
+  if (entry != 0) {
+    TakeMarkerBits(reader, entry >> 8);
+    return entry & 0xFF;
   }
   TakeMarkerBits(reader, 16);
   return 0;

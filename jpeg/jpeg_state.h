@@ -68,6 +68,7 @@ struct HuffmanEntry {
 // 11 bits decode code and value in one look-up on photos a little more often
 // than 10 (and 10 about 8% faster than 9); 12 gains nothing more.
 constexpr int kLookaheadBits = 11;
+constexpr int kLongTables = 16;
 struct HuffmanLookup {
   // Indexed by the next 11 bits: length << 8 | symbol of the code of at most
   // 11 bits that those bits start with, 0 when there is none.
@@ -83,6 +84,13 @@ struct HuffmanLookup {
   uint16_t firstLong[8];
   uint16_t longCodes[256];
   uint8_t longSymbols[256];
+  // The codes of 12-16 bits that start with the 11 bits of an index, by the
+  // 5 bits that follow (length << 8 | symbol, 0 where no code matches, the
+  // raw bits then standing for the symbol): table longTableOf[index] - 1 of
+  // longTables, for up to kLongTables prefixes. The codes of other prefixes
+  // (0) are searched for in longCodes.
+  uint8_t longTableOf[1 << kLookaheadBits];
+  uint16_t longTables[kLongTables][1 << (16 - kLookaheadBits)];
 };
 
 // A Huffman table as its last DHT segment defined it: the code-length counts
