@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstring>
 
 #include "jpeg/jpeg_arithmetic.h"
@@ -144,12 +145,30 @@ void DecodeAcFirst(JpegDecoderState& state, int k, int16_t* block) {
   scan.reader = reader;
 }
 
-// One more bit of a coefficient that is already not zero: it moves away from
-// zero when the bit is set and its magnitude does not have it yet.
-inline void RefineCoefficient(JpegStream& stream, JpegBitReader& reader, int16_t& coefficient,
-                              int bit) {
-  if (ReadMarkerBits(stream, reader, 1) && (coefficient & bit) == 0)
-    coefficient = Coefficient(coefficient >= 0 ? coefficient + bit : coefficient - bit);
+// The band of coefficients from `first` to `last` (0-63) as bits.
+inline uint64_t BandBits(int first, int last) {
+  return (~uint64_t{0} >> (63 - last)) & (~uint64_t{0} << first);
+}
+
+// One more bit of each coefficient of `bits` (all already not zero), read in
+// the order of the coefficients, up to 16 at once: one moves away from zero
+// when its bit is set and its magnitude does not have that bit yet.
+inline void RefineCoefficients(JpegStream& stream, JpegBitReader& reader, int16_t* block,
+                               uint64_t bits, int bit) {
+  while (bits != 0) {
+    if (reader.count < 16) FillMarkerBits(stream, reader);
+    uint32_t corrections = PeekMarkerBits(reader, 16) << 16;
+    int n = 0;
+    for (; n < 16 && bits != 0; ++n, corrections <<= 1, bits &= bits - 1) {
+      // Without branches: the bits are as good as random.
+      int16_t& coefficient = block[std::countr_zero(bits)];
+      const int grows =
+          static_cast<int>(corrections >> 31) & static_cast<int>((coefficient & bit) == 0);
+      const int away = coefficient >= 0 ? bit : -bit;
+      coefficient = Coefficient(coefficient + (away & -grows));
+    }
+    TakeMarkerBits(reader, n);
+  }
 }
 
 void DecodeAcRefine(JpegDecoderState& state, int k, int16_t* block) {
@@ -160,10 +179,13 @@ void DecodeAcRefine(JpegDecoderState& state, int k, int16_t* block) {
   const int end = scan.spectralEnd;
   const int bit = 1 << scan.approximationLow;
   int i = scan.spectralStart;
+  // The coefficients of the band that are not zero yet. Refining keeps them
+  // so, and a new one is placed where the decoding has moved past.
+  const uint64_t nonZero = NonZeroCoefficients(block) & BandBits(i, end);
   if (scan.endOfBandRun == 0) {
     for (; i <= end; ++i) {
       const int rs = DecodeSymbol(stream, reader, ac);
-      int run = rs >> 4;
+      const int run = rs >> 4;
       int value = 0;
       if ((rs & 15) != 0) {
         // A coefficient that was zero becomes +-bit (its size is 1 in a
@@ -173,22 +195,20 @@ void DecodeAcRefine(JpegDecoderState& state, int k, int16_t* block) {
         scan.endOfBandRun = (1u << run) + ReadMarkerBits(stream, reader, run);
         break;  // the rest of this block is refined as the run's blocks are
       }
-      // Past `run` coefficients that are still zero to the new one's place;
-      // those that are not zero on the way each take a correction bit.
-      for (; i <= end; ++i) {
-        if (block[i] != 0) {
-          RefineCoefficient(stream, reader, block[i], bit);
-        } else {
-          if (run == 0) break;
-          --run;
-        }
-      }
+      // Past `run` coefficients that are still zero to the new one's place
+      // (the end of the band when there are not so many); those that are
+      // not zero on the way each take a correction bit.
+      uint64_t zeros = ~nonZero & BandBits(i, end);
+      for (int r = 0; r < run && zeros != 0; ++r) zeros &= zeros - 1;
+      const int place = zeros != 0 ? std::countr_zero(zeros) : end + 1;
+      if (place > i)
+        RefineCoefficients(stream, reader, block, nonZero & BandBits(i, place - 1), bit);
+      i = place;
       if (value != 0 && i <= end) block[i] = Coefficient(value);
     }
   }
   if (scan.endOfBandRun > 0) {
-    for (; i <= end; ++i)
-      if (block[i] != 0) RefineCoefficient(stream, reader, block[i], bit);
+    if (i <= end) RefineCoefficients(stream, reader, block, nonZero & BandBits(i, end), bit);
     --scan.endOfBandRun;
   }
   scan.reader = reader;
