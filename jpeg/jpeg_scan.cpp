@@ -34,7 +34,18 @@ void SetMcuShape(JpegDecoderState& state) {
 }
 
 void PrepareFastPaths(JpegDecoderState& state) {
-  BuildHuffmanLookups(state.tables);
+  // The look-ups of the tables that the scan's components use, each once.
+  const JpegScan& scan = state.scan;
+  JpegTables& tables = state.tables;
+  unsigned built = 0;
+  for (int k = 1; k <= scan.componentCount; ++k)
+    for (int tableClass = 0; tableClass < 2; ++tableClass) {
+      const int table = (tableClass == 0 ? scan.dcTableOf[k] : scan.acTableOf[k]) & 3;
+      if (built & 1u << (4 * tableClass + table)) continue;
+      built |= 1u << (4 * tableClass + table);
+      BuildHuffmanLookup(tables.huffmanTables[tableClass][table],
+                         tables.huffmanLookups[tableClass][table]);
+    }
   BuildReconstructionTables(state.tables, state.fast);
   PrepareFastDrawing(state);
 }
