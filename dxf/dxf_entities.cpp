@@ -1,301 +1,139 @@
-// The nine entity readers. Each reads on with the searches until it has its
-// values, draws at once, and leaves the rest of the file to the scan loop. A
-// search that runs into the end of the text leaves the entity undrawn.
+// The entities of straight pieces and curves: which groups each kind keeps,
+// and how it draws them through its transform. Texts and hatches have files
+// of their own.
 #include <cmath>
-#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
-#include "common/clip16.h"
-#include "common/rounding.h"
 #include "dxf/dxf_internal.h"
-#include "dxf/dxf_sketch.h"
-#include "window/graph_window.h"
 
 namespace {
 
-// A group code line, then its number.
-bool ReadGroup(DxfReaderState& state, const char* code, double& value) {
-  if (!FindLine(state, code)) return false;
-  value = ReadNumber(state);
-  return true;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kLargestCode = 1071;
+
+// The number groups each kind draws from.
+struct KeptCodes {
+  bool keep[static_cast<int>(DxfKind::kCount)][kLargestCode + 1];
+};
+
+KeptCodes MakeKeptCodes() {
+  KeptCodes codes{};
+  auto set = [&](DxfKind kind, std::initializer_list<int> list) {
+    for (int code : list) codes.keep[static_cast<int>(kind)][code] = true;
+    // Paper space, for every kind that is drawn.
+    if (kind < DxfKind::kLayer) codes.keep[static_cast<int>(kind)][67] = true;
+  };
+  const auto normal = {210, 220, 230};
+  set(DxfKind::kLine, {10, 20, 11, 21});
+  set(DxfKind::kCircle, {10, 20, 30, 40});
+  set(DxfKind::kCircle, normal);
+  set(DxfKind::kArc, {10, 20, 30, 40, 50, 51});
+  set(DxfKind::kArc, normal);
+  set(DxfKind::kPoint, {10, 20});
+  set(DxfKind::kText, {10, 20, 30, 11, 21, 31, 40, 50, 72, 73});
+  set(DxfKind::kText, normal);
+  set(DxfKind::kAttribute, {10, 20, 30, 11, 21, 31, 40, 50, 70, 72, 74});
+  set(DxfKind::kAttribute, normal);
+  set(DxfKind::kMText, {10, 20, 11, 21, 40, 44, 50, 71});
+  set(DxfKind::kPolyline, {10, 20, 30, 70, 71, 72});
+  set(DxfKind::kPolyline, normal);
+  set(DxfKind::kVertex, {10, 20, 42, 70, 71, 72, 73, 74});
+  set(DxfKind::kLightPolyline, {10, 20, 38, 42, 70});
+  set(DxfKind::kLightPolyline, normal);
+  set(DxfKind::kSolid, {10, 20, 30, 11, 21, 12, 22, 13, 23});
+  set(DxfKind::kSolid, normal);
+  set(DxfKind::kFace, {10, 20, 11, 21, 12, 22, 13, 23, 70});
+  set(DxfKind::kEllipse, {10, 20, 11, 21, 31, 40, 41, 42});
+  set(DxfKind::kEllipse, normal);
+  set(DxfKind::kSpline, {10, 20, 11, 21, 40, 41, 71});
+  set(DxfKind::kHatch, {10, 20, 30, 11, 21, 12, 22, 13, 23, 40, 41, 42, 43, 44, 45, 46, 49,
+                        50, 51, 53, 70, 72, 73, 75, 78, 79, 91, 92, 93, 94, 95, 96, 97, 98});
+  set(DxfKind::kHatch, normal);
+  set(DxfKind::kInsert, {10, 20, 30, 41, 42, 44, 45, 50, 70, 71});
+  set(DxfKind::kInsert, normal);
+  set(DxfKind::kDimension, {12, 22});
+  set(DxfKind::kLeader, {10, 20});
+  set(DxfKind::kLayer, {62, 70});
+  set(DxfKind::kBlockStart, {10, 20});
+  return codes;
 }
 
-// The first point and its elevation (groups 10, 20, 30), as most entities
-// begin.
-bool ReadFirstPoint(DxfReaderState& state, double& x, double& y) {
-  if (!ReadGroup(state, group::kX1, x) || !ReadGroup(state, group::kY1, y)) return false;
-  ReadElevation(state, group::kZ1);
-  return true;
+// An entity's own axes from its normal, at the elevation given by `zCode`.
+DxfTransform EntityAxes(const DxfTransform& t, const DxfEntityRecord* record, int32_t zCode) {
+  if (!HasGroup(record, 210) && !HasGroup(record, 220) && !HasGroup(record, 230)) return t;
+  return Compose(t, NormalAxes(GroupValue(record, 210, 0), GroupValue(record, 220, 0),
+                               GroupValue(record, 230, 1), GroupValue(record, zCode, 0)));
 }
 
-bool Fits32(double value) {
-  return value >= INT32_MIN && value <= INT32_MAX;
-}
-
-// A whole angle brought into the first turn, 0 to 359. fmod is exact; an
-// angle minus 360 times its floored turns is not once the angle is far beyond
-// 2^53, and can land thousands of degrees off.
-double FirstTurn(double angle) {
-  const double turn = std::fmod(angle, 360);
-  return turn < 0 ? turn + 360 : turn;
-}
-
-// An angle in whole degrees for DrawArc. Angles beyond 16 bits are brought
-// into the first turns with the arc's sweep kept; a sweep too large for a
-// double (angles of opposite signs near the largest doubles) has no turn to
-// keep, and the arc is left out.
-bool ArcAngles(double start, double end, int16_t* from, int16_t* to) {
-  start = RoundHalfEven(start);
-  end = RoundHalfEven(end);
-  if (!std::isfinite(start) || !std::isfinite(end)) return false;
-  if (Fits16(start) && Fits16(end)) {
-    *from = static_cast<int16_t>(start);
-    *to = static_cast<int16_t>(end);
-    return true;
-  }
-  const double sweep = end - start;
-  if (sweep >= 360) {
-    *from = 0;
-    *to = 360;
-    return true;
-  }
-  if (!std::isfinite(sweep)) return false;
-  const double first = FirstTurn(start);
-  *from = static_cast<int16_t>(first);
-  *to = static_cast<int16_t>(first + FirstTurn(sweep));
+bool HasAll(const DxfEntityRecord* record, std::initializer_list<int32_t> codes) {
+  for (int32_t code : codes)
+    if (!HasGroup(record, code)) return false;
   return true;
 }
 
 }  // namespace
 
-void ReadLineEntity(DxfReaderState& state) {
-  if (!ReadFirstPoint(state, state.x1, state.y1)) return;
-  if (!SkipToLine(state, group::kX2)) return;
-  state.x2 = ReadNumber(state);
-  if (!ReadGroup(state, group::kY2, state.y2)) return;
-  StrokeLine(state.sketched, MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
-             MapY(state, state.y2));
+bool KeepsNumber(DxfKind kind, int32_t code) {
+  static const KeptCodes codes = MakeKeptCodes();
+  return code <= kLargestCode && codes.keep[static_cast<int>(kind)][code];
 }
 
-namespace {
-
-// CIRCLE and ARC up to the radius.
-bool ReadCentreAndRadius(DxfReaderState& state) {
-  if (!ReadFirstPoint(state, state.x1, state.y1)) return false;
-  if (!SkipToLine(state, group::kRadius)) return false;
-  state.radius = ReadNumber(state);
-  return true;
+void PlaceLine(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  if (!HasAll(record, {10, 20, 11, 21})) return;
+  OutputSegment(state, t, GroupValue(record, 10, 0), GroupValue(record, 20, 0),
+                GroupValue(record, 11, 0), GroupValue(record, 21, 0), DxfStroke::kLineStroke);
 }
 
-}  // namespace
-
-void ReadCircleEntity(DxfReaderState& state) {
-  if (!ReadCentreAndRadius(state)) return;
-  StrokeCircle(state.sketched, MapX(state, state.x1), MapY(state, state.y1),
-               MapRadius(state, state.radius));
+void PlaceCircle(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  if (!HasAll(record, {10, 20, 40})) return;
+  OutputCircle(state, EntityAxes(t, record, 30), GroupValue(record, 10, 0),
+               GroupValue(record, 20, 0), GroupValue(record, 40, 0));
 }
 
-void ReadArcEntity(DxfReaderState& state) {
-  if (!ReadCentreAndRadius(state)) return;
-  if (!ReadGroup(state, group::kStartAngle, state.startAngle) ||
-      !ReadGroup(state, group::kEndAngle, state.endAngle))
-    return;
-  const double x = MapX(state, state.x1);
-  const double y = MapY(state, state.y1);
-  const double radius = MapRadius(state, state.radius);
-  int16_t from, to;
-  if (!Fits16(x) || !Fits16(y) || !Fits16(radius) ||
-      !ArcAngles(state.startAngle, state.endAngle, &from, &to))
-    return;
-  DrawArc(static_cast<int16_t>(x), static_cast<int16_t>(y), from, to, static_cast<int16_t>(radius));
+void PlaceArc(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  if (!HasAll(record, {10, 20, 40, 50, 51})) return;
+  OutputArc(state, EntityAxes(t, record, 30), GroupValue(record, 10, 0), GroupValue(record, 20, 0),
+            GroupValue(record, 40, 0), GroupValue(record, 50, 0), GroupValue(record, 51, 0));
 }
 
-void ReadPointEntity(DxfReaderState& state) {
-  double x, y;
-  if (!ReadFirstPoint(state, x, y)) return;
-  const double windowX = MapX(state, x);
-  const double windowY = MapY(state, y);
-  if (!Fits16(windowX) || !Fits16(windowY)) return;
-  PlotPixel(static_cast<int16_t>(windowX), static_cast<int16_t>(windowY), state.pointColour);
+void PlacePoint(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  if (!HasAll(record, {10, 20})) return;
+  OutputPoint(state, t, GroupValue(record, 10, 0), GroupValue(record, 20, 0));
 }
 
-void ReadTextEntity(DxfReaderState& state) {
-  state.textHeight = 0;
-  // The default layer's name comes before the point.
-  if (!FindEitherLine(state, group::kTextHeight, kDefaultLayerName)) return;
-  if (LineIs(state.searchLine, group::kTextHeight)) state.textHeight = ReadNumber(state);
-  double x, y;
-  if (!ReadFirstPoint(state, x, y)) return;
-  if (!FindEitherLine(state, group::kTextHeight, group::kText)) return;
-  if (LineIs(state.searchLine, group::kTextHeight)) {
-    state.textHeight = ReadNumber(state);
-    if (!FindEitherLine(state, group::kText, group::kEntityStart)) return;
-  }
-  ReadTextLine(state, state.textLine);
-  if (!FindEitherLine(state, group::kRotation, group::kEntityStart)) return;
-  state.rotation = 0;
-  if (LineIs(state.searchLine, group::kRotation)) state.rotation = ReadNumber(state);
-  // The height is in drawing units, not mapped.
-  double size = RoundHalfEven(state.textHeight);
-  if (!(size >= INT16_MIN)) size = INT16_MIN;  // NaN too
-  if (size > INT16_MAX) size = INT16_MAX;
-  SetTextFont(kArialFont, state.rotation != 0 ? 90 : 0, static_cast<int16_t>(size));
-  SetTextAnchor(kAnchorLeft, kAnchorBottom);
-  const double windowX = MapX(state, x);
-  const double windowY = MapY(state, y);
-  if (!Fits16(windowX) || !Fits16(windowY)) return;
-  DrawText(static_cast<int16_t>(windowX), static_cast<int16_t>(windowY), state.textLine.text);
-}
-
-namespace {
-
-// Group 5 and the handle that replaces the keyword line, which the closing
-// segment looks at.
-bool ReadHandle(DxfReaderState& state) {
-  if (!FindEitherLine(state, group::kHandle, group::kEntityStart)) return false;
-  if (LineIs(state.searchLine, group::kHandle)) ReadTextLine(state, state.keywordLine);
-  return true;
-}
-
-}  // namespace
-
-void ReadPolylineEntity(DxfReaderState& state) {
-  if (!ReadHandle(state)) return;
-  if (!ReadFirstPoint(state, state.x1, state.y1)) return;
-  state.vertexState = kNoVertex;
-  state.haveFirstVertex = false;
-  do {
-    if (!FindEitherLine(state, "VERTEX", "SEQEND")) return;
-    if (LineIs(state.searchLine, "VERTEX")) {
-      if (!ReadFirstPoint(state, state.x2, state.y2)) return;
-      if (state.vertexState == kPreviousVertex) {
-        StrokeLine(state.sketched, MapX(state, state.x1), MapY(state, state.y1),
-                   MapX(state, state.x2), MapY(state, state.y2));
-      } else {
-        state.firstVertexX = state.x2;
-        state.firstVertexY = state.y2;
-        state.haveFirstVertex = true;
-      }
-      state.x1 = state.x2;
-      state.y1 = state.y2;
-      state.vertexState = kPreviousVertex;
-    }
-  } while (!LineIs(state.searchLine, "SEQEND"));
-  // Without a vertex there is no first vertex to close to.
-  if (LineIs(state.keywordLine, kClosingHandle) && state.haveFirstVertex)
-    StrokeLine(state.sketched, MapX(state, state.x1), MapY(state, state.y1),
-               MapX(state, state.firstVertexX), MapY(state, state.firstVertexY));
-}
-
-void ReadLightPolylineEntity(DxfReaderState& state) {
-  if (!ReadHandle(state)) return;
-  state.vertexState = kNoVertex;
-  state.haveFirstVertex = false;
-  while (!LineIs(state.searchLine, group::kEntityStart) && state.vertexState != kVertexListEnded) {
-    if (!FindEitherLine(state, group::kX1, group::kEntityStart)) return;
-    if (LineIs(state.searchLine, group::kEntityStart)) {
-      state.vertexState = kVertexListEnded;
-      break;
-    }
-    state.x2 = ReadNumber(state);
-    if (!FindEitherLine(state, group::kY1, group::kEntityStart)) return;
-    if (LineIs(state.searchLine, group::kY1))
-      state.y2 = ReadNumber(state);
-    else
-      state.vertexState = kVertexListEnded;
-    if (state.vertexState == kPreviousVertex) {
-      DrawDxfLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.x2),
-                  MapY(state, state.y2));
-    } else if (state.vertexState == kNoVertex) {
-      state.firstVertexX = state.x2;
-      state.firstVertexY = state.y2;
-      state.haveFirstVertex = true;
-    }
-    if (state.vertexState != kVertexListEnded) {
-      state.vertexState = kPreviousVertex;
-      state.x1 = state.x2;
-      state.y1 = state.y2;
-    }
-  }
-  if (LineIs(state.keywordLine, kClosingHandle) && state.haveFirstVertex)
-    DrawDxfLine(MapX(state, state.x1), MapY(state, state.y1), MapX(state, state.firstVertexX),
-                MapY(state, state.firstVertexY));
-}
-
-void ReadSolidEntity(DxfReaderState& state) {
-  double(&c)[4][2] = state.corners;
-  if (!ReadFirstPoint(state, c[0][0], c[0][1])) return;
-  if (!SkipToLine(state, group::kX2)) return;
-  c[1][0] = ReadNumber(state);
-  if (!ReadGroup(state, group::kY2, c[1][1])) return;
-  ReadElevation(state, group::kZ2);
-  if (!SkipToLine(state, group::kX3)) return;
-  c[2][0] = ReadNumber(state);
-  if (!ReadGroup(state, group::kY3, c[2][1])) return;
-  ReadElevation(state, group::kZ3);
-  state.cornerCount = 3;
-  if (!FindEitherLine(state, group::kX4, group::kEntityStart)) return;
-  if (LineIs(state.searchLine, group::kX4)) {
-    state.cornerCount = 4;
-    c[3][0] = ReadNumber(state);
-    if (!ReadGroup(state, group::kY4, c[3][1])) return;
-    ReadElevation(state, group::kZ4);
-  }
-  SetFillMode(kSolidFill, state.pointColour);
+void PlaceSolid(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  if (!HasAll(record, {10, 20, 11, 21, 12, 22})) return;
   // The third and fourth corners of a DXF solid are the other way round
-  // from an outline.
-  const int order[2][4] = {{0, 1, 2, 0}, {0, 1, 3, 2}};
-  GraphPoint points[4];
-  const int count = state.cornerCount;
-  for (int i = 0; i < count; ++i) {
-    const double x = MapX(state, c[order[count - 3][i]][0]);
-    const double y = MapY(state, c[order[count - 3][i]][1]);
-    if (!Fits32(x) || !Fits32(y)) return;
-    points[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  // from an outline; without a fourth it is the triangle of the first three.
+  double xy[8] = {GroupValue(record, 10, 0), GroupValue(record, 20, 0), GroupValue(record, 11, 0),
+                  GroupValue(record, 21, 0), GroupValue(record, 13, 0), GroupValue(record, 23, 0),
+                  GroupValue(record, 12, 0), GroupValue(record, 22, 0)};
+  int count = 4;
+  if (!HasGroup(record, 13)) {
+    xy[4] = xy[6];
+    xy[5] = xy[7];
+    count = 3;
   }
-  FillPolygon(count, points);
+  OutputFill(state, EntityAxes(t, record, 30), xy, count);
 }
 
-namespace {
-
-// A face's flag value as its four edge bits; a value that is no 16-bit
-// integer hides no edge.
-int EdgeFlags(double value) {
-  if (!(value >= INT16_MIN && value <= UINT16_MAX)) return 0;
-  return static_cast<int>(value) & 15;
-}
-
-}  // namespace
-
-void Read3dFaceEntity(DxfReaderState& state) {
-  // Writers put the corners in either order (some from the fourth to the
-  // first) and the flags before or after them: every group up to the next
-  // entity counts, the last of a code wins.
-  static const char* const kCornerX[4] = {group::kX1, group::kX2, group::kX3, group::kX4};
-  static const char* const kCornerY[4] = {group::kY1, group::kY2, group::kY3, group::kY4};
-  double(&c)[4][2] = state.corners;
+void PlaceFace(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  // Writers put the corners in either order and the flags before or after
+  // them: the last group of a code counts.
+  static const int32_t kCornerX[4] = {10, 11, 12, 13};
+  double c[4][2];
   int given = 0;  // bit 2i for corner i's x, 2i + 1 for its y
-  int hidden = 0;
-  for (;;) {
-    if (AtDxfTextEnd(state)) {
-      state.ranOut = true;
-      return;
-    }
-    ReadTextLine(state, state.searchLine);
-    const DxfLine& line = state.searchLine;
-    if (LineIs(line, group::kEntityStart)) break;
-    if (LineIs(line, group::kEdgeFlags)) {
-      hidden = EdgeFlags(ReadNumber(state));
-      continue;
-    }
-    for (int corner = 0; corner < 4; ++corner) {
-      for (int axis = 0; axis < 2; ++axis) {
-        if (LineIs(line, axis == 0 ? kCornerX[corner] : kCornerY[corner])) {
-          c[corner][axis] = ReadNumber(state);
-          given |= 1 << (2 * corner + axis);
-        }
-      }
+  for (int corner = 0; corner < 4; ++corner) {
+    for (int axis = 0; axis < 2; ++axis) {
+      const int32_t code = kCornerX[corner] + 10 * axis;
+      if (HasGroup(record, code)) given |= 1 << (2 * corner + axis);
+      c[corner][axis] = GroupValue(record, code, 0);
     }
   }
+  // A flag value that is no 16-bit integer hides no edge.
+  const double flags = GroupValue(record, 70, 0);
+  const int hidden = flags >= INT16_MIN && flags <= UINT16_MAX ? static_cast<int>(flags) & 15 : 0;
   // Without its first three corners there is no face; without a whole
   // fourth corner it is a triangle, as a solid is.
   if ((given & 0x3F) != 0x3F) return;
@@ -310,19 +148,347 @@ void Read3dFaceEntity(DxfReaderState& state) {
     if ((hidden & (1 << edge)) != 0 || (triangle && edge == 2)) continue;
     const double* from = c[edge];
     const double* to = c[(edge + 1) % 4];
-    StrokeLine(state.sketched, MapX(state, from[0]), MapY(state, from[1]), MapX(state, to[0]),
-               MapY(state, to[1]));
+    OutputSegment(state, t, from[0], from[1], to[0], to[1], DxfStroke::kLineStroke);
   }
 }
 
-// --- Lines within 16 bits -------------------------------------------------------------
+// --- Polylines --------------------------------------------------------------------------
 
-void DrawDxfLine(double x1, double y1, double x2, double y2) {
-  x1 = RoundHalfEven(x1);
-  y1 = RoundHalfEven(y1);
-  x2 = RoundHalfEven(x2);
-  y2 = RoundHalfEven(y2);
-  if (!ClipToWindowRange(x1, y1, x2, y2)) return;
-  DrawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-           static_cast<int16_t>(y2));
+namespace {
+
+// One vertex after another, each piece straight or, with the bulge of the
+// vertex it leaves, an arc.
+struct VertexChain {
+  DxfPen pen;
+  bool any;
+  double firstX, firstY;
+  double x, y, bulge;  // the last vertex
+};
+
+void ChainTo(VertexChain& chain, double x, double y, double bulge) {
+  if (!chain.any) {
+    chain.any = true;
+    chain.firstX = x;
+    chain.firstY = y;
+  } else if (chain.bulge == 0 || !std::isfinite(chain.bulge)) {
+    OutputSegment(*chain.pen.state, *chain.pen.t, chain.x, chain.y, x, y, chain.pen.stroke);
+  } else {
+    chain.pen.started = true;
+    chain.pen.x = chain.x;
+    chain.pen.y = chain.y;
+    FlattenBulge(chain.pen, chain.x, chain.y, x, y, chain.bulge);
+  }
+  chain.x = x;
+  chain.y = y;
+  chain.bulge = bulge;
+}
+
+void CloseChain(VertexChain& chain) {
+  if (chain.any) ChainTo(chain, chain.firstX, chain.firstY, 0);
+}
+
+}  // namespace
+
+void PlaceLightPolyline(DxfReaderState& state, const DxfEntityRecord* record,
+                        const DxfTransform& t) {
+  const DxfTransform axes = EntityAxes(t, record, 38);
+  const double size = 0;  // bulges are measured to the tolerance of their own radius
+  VertexChain chain{StartPen(state, axes, DxfStroke::kExact, size), false, 0, 0, 0, 0, 0};
+  // A vertex is complete when the next one starts: its bulge comes after
+  // its point.
+  bool reading = false;
+  double x = 0, y = 0, bulge = 0;
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  while (NextGroup(cursor, group, &text)) {
+    if (group.code == 10) {
+      if (reading) ChainTo(chain, x, y, bulge);
+      reading = true;
+      x = group.value;
+      y = 0;
+      bulge = 0;
+    } else if (group.code == 20 && reading) {
+      y = group.value;
+    } else if (group.code == 42 && reading) {
+      bulge = group.value;
+    }
+  }
+  if (reading) ChainTo(chain, x, y, bulge);
+  if (static_cast<int>(GroupValue(record, 70, 0)) & 1) CloseChain(chain);
+}
+
+namespace {
+
+// The positions of a polyline's vertices (x, y pairs), gathered in the
+// arena; faces of a polyface mesh are not positions.
+int GatherVertices(DxfReaderState& state, const DxfEntityRecord* record, double** positions) {
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  int count = 0;
+  while (NextGroup(cursor, group, &text))
+    if (group.code == kVertexMark) ++count;
+  *positions = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * (count + 1)));
+  if (!*positions) return 0;
+  cursor = GroupsOf(record);
+  int index = -1;
+  bool face = false;
+  double* at = *positions;
+  auto finish = [&] {
+    if (index >= 0 && !face) ++count;
+  };
+  count = 0;
+  while (NextGroup(cursor, group, &text)) {
+    if (group.code == kVertexMark) {
+      finish();
+      index = count;
+      face = false;
+      at[2 * count] = at[2 * count + 1] = 0;
+    } else if (index >= 0) {
+      if (group.code == 10) at[2 * index] = group.value;
+      if (group.code == 20) at[2 * index + 1] = group.value;
+      if (group.code == 70 && (static_cast<int>(group.value) & 192) == 128) face = true;
+    }
+  }
+  finish();
+  return count;
+}
+
+// A face of a polyface mesh: its edges from each corner to the next, an
+// edge left out when the index it starts from is negative.
+void PlaceMeshFace(DxfReaderState& state, const DxfTransform& t, const double* positions, int count,
+                   const double* indices, int corners) {
+  for (int i = 0; i < corners; ++i) {
+    const double from = indices[i], to = indices[(i + 1) % corners];
+    if (from < 0 || from == 0 || to == 0) continue;
+    const double a = std::fabs(from), b = std::fabs(to);
+    if (a > count || b > count || (corners == 2 && i == 1)) continue;
+    const double* p = positions + 2 * (static_cast<int>(a) - 1);
+    const double* q = positions + 2 * (static_cast<int>(b) - 1);
+    OutputSegment(state, t, p[0], p[1], q[0], q[1], DxfStroke::kLineStroke);
+  }
+}
+
+void PlacePolyfaceMesh(DxfReaderState& state, const DxfEntityRecord* record,
+                       const DxfTransform& t) {
+  const size_t mark = state.arena.used;
+  double* positions;
+  const int count = GatherVertices(state, record, &positions);
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  double indices[4] = {0, 0, 0, 0};
+  int corners = 0;
+  bool face = false;
+  auto finish = [&] {
+    if (face && corners >= 2) PlaceMeshFace(state, t, positions, count, indices, corners);
+  };
+  while (NextGroup(cursor, group, &text)) {
+    if (group.code == kVertexMark) {
+      finish();
+      face = false;
+      corners = 0;
+    } else if (group.code == 70) {
+      face = (static_cast<int>(group.value) & 192) == 128;
+    } else if (group.code >= 71 && group.code <= 74 && group.value != 0) {
+      const int corner = group.code - 71;
+      indices[corner] = group.value;
+      if (corner + 1 > corners) corners = corner + 1;
+    }
+  }
+  finish();
+  state.arena.used = mark;
+}
+
+// An M by N grid of vertices, joined along its rows and columns; flag 1
+// closes the M direction, flag 32 the N direction.
+void PlacePolygonMesh(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t,
+                      int flags) {
+  const size_t mark = state.arena.used;
+  double* p;
+  const int count = GatherVertices(state, record, &p);
+  const double m = GroupValue(record, 71, 0), n = GroupValue(record, 72, 0);
+  if (m >= 1 && n >= 1 && m * n <= count) {
+    const int rows = static_cast<int>(m), columns = static_cast<int>(n);
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < columns; ++j) {
+        const double* a = p + 2 * (i * columns + j);
+        if (j + 1 < columns || (flags & 32)) {
+          const double* b = p + 2 * (i * columns + (j + 1) % columns);
+          OutputSegment(state, t, a[0], a[1], b[0], b[1], DxfStroke::kLineStroke);
+        }
+        if (i + 1 < rows || (flags & 1)) {
+          const double* b = p + 2 * (((i + 1) % rows) * columns + j);
+          OutputSegment(state, t, a[0], a[1], b[0], b[1], DxfStroke::kLineStroke);
+        }
+      }
+    }
+  }
+  state.arena.used = mark;
+}
+
+}  // namespace
+
+void PlacePolyline(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  const int flags = static_cast<int>(GroupValue(record, 70, 0));
+  if (flags & 64) {
+    PlacePolyfaceMesh(state, record, t);
+    return;
+  }
+  if (flags & 16) {
+    PlacePolygonMesh(state, record, t, flags);
+    return;
+  }
+  // A 3D polyline (flag 8) gives world coordinates; a 2D one lies in its own
+  // axes at its elevation.
+  const DxfTransform axes = (flags & 8) ? t : EntityAxes(t, record, 30);
+  VertexChain chain{StartPen(state, axes, DxfStroke::kLineStroke, 0), false, 0, 0, 0, 0, 0};
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  bool reading = false, frame = false;
+  double x = 0, y = 0, bulge = 0;
+  auto finish = [&] {
+    // The control points of a spline-fit polyline are its frame, not its
+    // curve.
+    if (reading && !frame) ChainTo(chain, x, y, bulge);
+  };
+  while (NextGroup(cursor, group, &text)) {
+    if (group.code == kVertexMark) {
+      finish();
+      reading = true;
+      frame = false;
+      x = y = bulge = 0;
+    } else if (reading) {
+      if (group.code == 10) x = group.value;
+      if (group.code == 20) y = group.value;
+      if (group.code == 42) bulge = group.value;
+      if (group.code == 70) frame = (static_cast<int>(group.value) & 16) != 0;
+    }
+  }
+  finish();
+  if (flags & 1) CloseChain(chain);
+}
+
+void PlaceLeader(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  VertexChain chain{StartPen(state, t, DxfStroke::kLineStroke, 0), false, 0, 0, 0, 0, 0};
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  bool reading = false;
+  double x = 0, y = 0;
+  while (NextGroup(cursor, group, &text)) {
+    if (group.code == 10) {
+      if (reading) ChainTo(chain, x, y, 0);
+      reading = true;
+      x = group.value;
+      y = 0;
+    } else if (group.code == 20) {
+      y = group.value;
+    }
+  }
+  if (reading) ChainTo(chain, x, y, 0);
+}
+
+// --- Curves -----------------------------------------------------------------------------
+
+void PlaceEllipse(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  if (!HasAll(record, {10, 20, 11, 21})) return;
+  const double majorX = GroupValue(record, 11, 0), majorY = GroupValue(record, 21, 0);
+  const double majorZ = GroupValue(record, 31, 0);
+  const double ratio = GroupValue(record, 40, 1);
+  double nx = GroupValue(record, 210, 0), ny = GroupValue(record, 220, 0);
+  double nz = GroupValue(record, 230, 1);
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(length > 0) || !std::isfinite(length)) {
+    nx = ny = 0;
+    nz = 1;
+  } else {
+    nx /= length, ny /= length, nz /= length;
+  }
+  // The minor axis: the normal crossed with the major axis, at the ratio.
+  const double minorX = ratio * (ny * majorZ - nz * majorY);
+  const double minorY = ratio * (nz * majorX - nx * majorZ);
+  DxfPen pen = StartPen(state, t, DxfStroke::kLineStroke, std::hypot(majorX, majorY));
+  FlattenEllipse(pen, GroupValue(record, 10, 0), GroupValue(record, 20, 0), majorX, majorY, minorX,
+                 minorY, GroupValue(record, 41, 0), GroupValue(record, 42, 2 * kPi));
+}
+
+void PlaceSpline(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  // Knots (40), weights (41), control points (10, 20) and fit points (11,
+  // 21), each gathered in order.
+  int knots = 0, weights = 0, controls = 0, fits = 0;
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  while (NextGroup(cursor, group, &text)) {
+    knots += group.code == 40;
+    weights += group.code == 41;
+    controls += group.code == 10;
+    fits += group.code == 11;
+  }
+  const size_t mark = state.arena.used;
+  auto* knot = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (knots + 1)));
+  auto* control = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 3 * (controls + 1)));
+  auto* fit = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * (fits + 1)));
+  if (!knot || !control || !fit) {
+    state.arena.used = mark;
+    state.arena.full = false;
+    return;
+  }
+  int k = 0, w = 0, c = 0, f = 0;
+  bool weighted = weights == controls && controls > 0;
+  cursor = GroupsOf(record);
+  while (NextGroup(cursor, group, &text)) {
+    switch (group.code) {
+      case 40:
+        knot[k++] = group.value;
+        break;
+      case 41:
+        if (w < controls) control[3 * w++ + 2] = group.value;
+        break;
+      case 10:
+        control[3 * c] = group.value, control[3 * c + 1] = 0, control[3 * c + 2] = 1, ++c;
+        break;
+      case 20:
+        if (c > 0) control[3 * (c - 1) + 1] = group.value;
+        break;
+      case 11:
+        fit[2 * f] = group.value, fit[2 * f + 1] = 0, ++f;
+        break;
+      case 21:
+        if (f > 0) fit[2 * (f - 1) + 1] = group.value;
+        break;
+      default:
+        break;
+    }
+  }
+  // Weights come before or after their points: set them once all are read.
+  if (weighted) {
+    cursor = GroupsOf(record);
+    w = 0;
+    while (NextGroup(cursor, group, &text))
+      if (group.code == 41) control[3 * w++ + 2] = group.value;
+    for (int i = 0; i < controls; ++i)
+      if (!(control[3 * i + 2] > 0) || !std::isfinite(control[3 * i + 2])) weighted = false;
+  }
+  if (!weighted)
+    for (int i = 0; i < controls; ++i) control[3 * i + 2] = 1;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (int i = 0; i < controls; ++i) {
+    minX = std::fmin(minX, control[3 * i]), maxX = std::fmax(maxX, control[3 * i]);
+    minY = std::fmin(minY, control[3 * i + 1]), maxY = std::fmax(maxY, control[3 * i + 1]);
+  }
+  for (int i = 0; i < fits; ++i) {
+    minX = std::fmin(minX, fit[2 * i]), maxX = std::fmax(maxX, fit[2 * i]);
+    minY = std::fmin(minY, fit[2 * i + 1]), maxY = std::fmax(maxY, fit[2 * i + 1]);
+  }
+  DxfPen pen = StartPen(state, t, DxfStroke::kLineStroke, std::hypot(maxX - minX, maxY - minY));
+  if (controls > 0)
+    FlattenSpline(pen, static_cast<int>(std::fmin(std::fmax(GroupValue(record, 71, 3), -1), 99)),
+                  knot, knots, control, controls);
+  else
+    FlattenFitPoints(pen, state.arena, fit, fits);
+  state.arena.used = mark;
 }

@@ -1,305 +1,99 @@
-// The line stream, number reading, the mapping of drawing units to pixels
-// and the scan loop of DrawDxfFile.
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
+// DrawDxfFile: two passes of the scan loop over the file, the first to find
+// the drawing's bounds and keep its layers and blocks, the second to draw.
+#include <cstdio>
 #include <cstring>
 
-#include "common/open_file.h"
-#include "common/rounding.h"
 #include "dxf/dxf_internal.h"
 #include "window/graph_window.h"
 
+int64_t dxfPlacedLimit = kMaxDxfPlacedEntities;
+
 namespace {
 
-constexpr uint8_t kEndOfText = 26;
+struct Keyword {
+  const char* name;
+  DxfKind kind;
+};
 
-[[noreturn]] __attribute__((noinline)) void FailDxfRead(int code) {
-  throw DxfRunError{code, __builtin_return_address(0)};
-}
+// Entities recognised on any line of the file, as they always were.
+constexpr Keyword kAnyLine[] = {
+    {"LINE", DxfKind::kLine},         {"CIRCLE", DxfKind::kCircle},
+    {"ARC", DxfKind::kArc},           {"POINT", DxfKind::kPoint},
+    {"TEXT", DxfKind::kText},         {"MTEXT", DxfKind::kMText},
+    {"POLYLINE", DxfKind::kPolyline}, {"LWPOLYLINE", DxfKind::kLightPolyline},
+    {"SOLID", DxfKind::kSolid},       {"3DFACE", DxfKind::kFace},
+};
 
-// Fetches the next part of the file into readBuffer; false at its end. A
-// read error ends the program with kDxfReadFailed.
-bool RefillDxfBuffer(DxfReaderState& state) {
-  if (state.file < 0) return false;
-  for (;;) {
-    const ssize_t got = read(state.file, state.readBuffer, kDxfReadBufferSize);
-    if (got > 0) {
-      state.bufferLength = static_cast<int32_t>(got);
-      state.bufferIndex = 0;
+// Entities recognised only where an entity starts, after a group code 0:
+// their names are common words that texts and names may hold.
+constexpr Keyword kAfterEntityStart[] = {
+    {"INSERT", DxfKind::kInsert},    {"DIMENSION", DxfKind::kDimension},
+    {"LEADER", DxfKind::kLeader},    {"ELLIPSE", DxfKind::kEllipse},
+    {"SPLINE", DxfKind::kSpline},    {"HATCH", DxfKind::kHatch},
+    {"ATTRIB", DxfKind::kAttribute}, {"TRACE", DxfKind::kSolid},
+};
+
+bool KindOf(const DxfReaderState& state, DxfKind* kind) {
+  for (const Keyword& k : kAnyLine) {
+    if (LineIs(state.keywordLine, k.name)) {
+      *kind = k.kind;
       return true;
     }
-    if (got == 0) return false;
-    if (errno != EINTR) FailDxfRead(kDxfReadFailed);
   }
-}
-
-// Whether a byte can be read, refilling the buffer when it has been used up.
-bool ByteAvailable(DxfReaderState& state) {
-  if (state.ended) return false;
-  if (state.bufferIndex < state.bufferLength) return true;
-  if (RefillDxfBuffer(state)) return true;
-  state.ended = true;
+  if (!state.keywordAfterEntityStart) return false;
+  for (const Keyword& k : kAfterEntityStart) {
+    if (LineIs(state.keywordLine, k.name)) {
+      *kind = k.kind;
+      return true;
+    }
+  }
   return false;
 }
 
-// The next byte without taking it; kEndOfText at the end of the text.
-uint8_t PeekByte(DxfReaderState& state) {
-  if (!ByteAvailable(state)) return kEndOfText;
-  return state.readBuffer[state.bufferIndex];
-}
-
-void AppendToLine(DxfLine& line, const uint8_t* bytes, int32_t count) {
-  const int32_t kept = line.length < kMaxDxfLineText ? line.length : kMaxDxfLineText;
-  const int32_t room = kMaxDxfLineText - kept;
-  const int32_t copied = count < room ? count : room;
-  std::memcpy(line.text + kept, bytes, static_cast<size_t>(copied));
-  line.text[kept + copied] = 0;
-  line.length = count > INT32_MAX - line.length ? INT32_MAX : line.length + count;
-}
-
-// Reads up to the next line end and past it, keeping the bytes in `target`
-// when there is one.
-void ConsumeLine(DxfReaderState& state, DxfLine* target) {
+// A POLYLINE's VERTEX entities up to its SEQEND join its record. Anything
+// else there is left in the keyword line for the next cycle.
+bool ReadVertices(DxfReaderState& state, DxfEntityRecord* record) {
   for (;;) {
-    if (!ByteAvailable(state)) return;
-    const uint8_t* start = state.readBuffer + state.bufferIndex;
-    const uint8_t* end = state.readBuffer + state.bufferLength;
-    const uint8_t* p = start;
-    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
-    if (target) AppendToLine(*target, start, static_cast<int32_t>(p - start));
-    state.bufferIndex += static_cast<int32_t>(p - start);
-    if (p == end) continue;  // the line goes on in the next part of the file
-    if (*p == kEndOfText) {
-      state.ended = true;
-      return;
-    }
-    ++state.bufferIndex;
-    ++state.linesRead;
-    if (*p == '\r' && PeekByte(state) == '\n') ++state.bufferIndex;
-    return;
-  }
-}
-
-}  // namespace
-
-// --- Line stream --------------------------------------------------------------------
-
-bool LineIs(const DxfLine& line, const char* text) {
-  const size_t length = std::strlen(text);
-  return static_cast<size_t>(line.length) == length && std::memcmp(line.text, text, length) == 0;
-}
-
-void StartDxfState(DxfReaderState& state) {
-  std::memset(&state, 0, sizeof state);
-  state.file = -1;
-}
-
-namespace {
-
-// Whether the line of `length` bytes at `text` is `expected`.
-bool BytesAre(const uint8_t* text, size_t length, const char* expected) {
-  return length == std::strlen(expected) && std::memcmp(text, expected, length) == 0;
-}
-
-// Whether the line before the first "SECTION" of the file's first part is
-// the group code 0 written without blanks. A file without a section there
-// reads as every file did before.
-bool WritesUnpaddedCodes(DxfReaderState& state) {
-  if (!ByteAvailable(state)) return false;
-  const uint8_t* p = state.readBuffer;
-  const uint8_t* end = state.readBuffer + state.bufferLength;
-  const uint8_t* previous = nullptr;
-  size_t previousLength = 0;
-  while (p < end && *p != kEndOfText) {
-    const uint8_t* line = p;
-    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
-    const size_t length = static_cast<size_t>(p - line);
-    if (BytesAre(line, length, "SECTION"))
-      return previous && BytesAre(previous, previousLength, "0");
-    previous = line;
-    previousLength = length;
-    if (p < end && *p == '\r') {
-      ++p;
-      if (p < end && *p == '\n') ++p;
-    } else if (p < end && *p == '\n') {
-      ++p;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool OpenDxfFile(DxfReaderState& state, const char* fileName) {
-  state.file = OpenFileByName(fileName);
-  state.bufferLength = 0;
-  state.bufferIndex = 0;
-  state.ended = false;
-  state.linesRead = 0;
-  state.unpadded = state.file >= 0 && WritesUnpaddedCodes(state);
-  return state.file >= 0;
-}
-
-void CloseDxfFile(DxfReaderState& state) {
-  if (state.file >= 0) close(state.file);
-  state.file = -1;
-}
-
-void ReadTextLine(DxfReaderState& state, DxfLine& target) {
-  const bool codePosition = state.linesRead % 2 == 0;
-  target.length = 0;
-  target.text[0] = 0;
-  ConsumeLine(state, &target);
-  if (!state.unpadded || !codePosition || target.length < 1 || target.length > 2) return;
-  for (int32_t i = 0; i < target.length; ++i)
-    if (target.text[i] < '0' || target.text[i] > '9') return;
-  // Right-aligned in three columns, as a padded file writes it.
-  const int32_t blanks = 3 - target.length;
-  std::memmove(target.text + blanks, target.text, static_cast<size_t>(target.length) + 1);
-  std::memset(target.text, ' ', static_cast<size_t>(blanks));
-  target.length = 3;
-}
-
-bool AtDxfTextEnd(DxfReaderState& state) {
-  return !ByteAvailable(state);
-}
-
-bool FindLine(DxfReaderState& state, const char* code) {
-  do {
     if (AtDxfTextEnd(state)) {
       state.ranOut = true;
       return false;
     }
-    ReadTextLine(state, state.searchLine);
-  } while (!LineIs(state.searchLine, code));
-  return true;
-}
-
-bool FindEitherLine(DxfReaderState& state, const char* a, const char* b) {
-  do {
-    if (AtDxfTextEnd(state)) {
-      state.ranOut = true;
-      return false;
+    ReadTextLine(state, state.keywordLine);
+    if (LineIs(state.keywordLine, "VERTEX")) {
+      if (!ReadMoreGroups(state, record, DxfKind::kVertex)) return false;
+      if (state.keywordWaiting) return true;
+      continue;
     }
-    ReadTextLine(state, state.searchLine);
-  } while (!LineIs(state.searchLine, a) && !LineIs(state.searchLine, b));
-  return true;
-}
-
-bool SkipToLine(DxfReaderState& state, const char* code) {
-  if (LineIs(state.searchLine, code)) return true;
-  return FindLine(state, code);
-}
-
-bool ParseDxfNumber(const char* text, int32_t length, double* value) {
-  const char* p = text;
-  const char* end = text + length;
-  auto digits = [&] {
-    const char* from = p;
-    while (p < end && *p >= '0' && *p <= '9') ++p;
-    return p - from;
-  };
-  if (p < end && (*p == '+' || *p == '-')) ++p;
-  const char* mantissa = p;
-  auto count = digits();
-  if (p < end && *p == '.') {
-    ++p;
-    count += digits();
-  }
-  if (count == 0) return false;
-  if (p < end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    if (digits() == 0) return false;
-  }
-  if (p != end) return false;
-  // from_chars takes no plus sign; the sign of a minus is its own.
-  const char* from = text[0] == '+' ? mantissa : text;
-  const auto [last, error] = std::from_chars(from, end, *value);
-  if (error == std::errc::result_out_of_range) {
-    // Too large or too small for a double: infinity or zero, as strtod gives.
-    char copy[kMaxDxfLineText + 1];
-    std::memcpy(copy, text, static_cast<size_t>(length));
-    copy[length] = 0;
-    *value = std::strtod(copy, nullptr);
+    if (LineIs(state.keywordLine, "SEQEND")) {
+      const size_t end = state.arena.used;
+      const bool read = ReadEntityGroups(state, DxfKind::kPassedOver) != nullptr;
+      state.arena.used = end;
+      return read || !state.ranOut;
+    }
+    state.keywordWaiting = true;
+    state.waitingAfterEntityStart = true;
     return true;
   }
-  return error == std::errc() && last == end;
 }
 
-__attribute__((noinline)) double ReadNumber(DxfReaderState& state) {
-  // Blanks, tabs and line ends first: an empty value line gives the number
-  // on the next line that is not empty.
-  // The empty lines passed over count as lines read (a CR LF pair as one).
-  bool afterReturn = false;
-  while (ByteAvailable(state) && state.readBuffer[state.bufferIndex] <= 32) {
-    const uint8_t byte = state.readBuffer[state.bufferIndex];
-    if (byte == kEndOfText) {
-      state.ended = true;
-      break;
-    }
-    if (byte == '\r' || (byte == '\n' && !afterReturn)) ++state.linesRead;
-    afterReturn = byte == '\r';
-    ++state.bufferIndex;
+// Reads an entity; in a block definition of the first pass it is kept
+// there, elsewhere in a block it is read past, and anywhere else drawn.
+void ReadEntity(DxfReaderState& state, DxfKind kind) {
+  const size_t mark = state.arena.used;
+  DxfEntityRecord* record = ReadEntityGroups(state, kind);
+  if (record && kind == DxfKind::kPolyline && !ReadVertices(state, record)) record = nullptr;
+  if (!record || state.arena.full) {
+    state.arena.used = mark;
+    state.arena.full = false;
+    return;
   }
-  char run[kMaxDxfLineText + 1];
-  int32_t length = 0;
-  while (length < kMaxDxfLineText && ByteAvailable(state) &&
-         state.readBuffer[state.bufferIndex] > 32)
-    run[length++] = static_cast<char>(state.readBuffer[state.bufferIndex++]);
-  double value = 0;
-  if (!ParseDxfNumber(run, length, &value))
-    throw DxfRunError{kDxfBadNumber, __builtin_return_address(0)};
-  ConsumeLine(state, nullptr);
-  return value;
+  if (state.inBlockDefinition) {
+    if (state.pass != DxfPass::kMeasure || state.currentBlock < 0) state.arena.used = mark;
+    return;
+  }
+  if (!EntityIsHidden(state, record)) PlaceEntity(state, record, kIdentity, 0, false);
+  state.arena.used = mark;
 }
-
-void ReadElevation(DxfReaderState& state, const char* code) {
-  ReadTextLine(state, state.searchLine);
-  if (LineIs(state.searchLine, code)) ReadNumber(state);
-}
-
-// --- Mapping -------------------------------------------------------------------------
-
-void RefreshMapping(DxfReaderState& state) {
-  state.sizeX = state.extMaxX - state.extMinX;
-  state.sizeY = state.extMaxY - state.extMinY;
-  state.drawingMean = (state.sizeY + state.sizeX) / 2;
-  state.screenMeanHigh = (state.screenX1 + state.screenY1) / 2.0;
-  state.screenMeanLow = (state.screenX0 + state.screenY0) / 2.0;
-  // A size of zero would divide by zero, an unbounded one map everything to
-  // the corner; drawing units are taken as pixels instead.
-  auto usable = [](double size) { return size != 0 && std::isfinite(size); };
-  state.oneToOne = !usable(state.sizeX) || !usable(state.sizeY) || !usable(state.drawingMean) ||
-                   !std::isfinite(state.extMinX) || !std::isfinite(state.extMinY);
-}
-
-double MapX(const DxfReaderState& state, double x) {
-  if (state.oneToOne) return RoundHalfEven(x);
-  return RoundHalfEven((state.screenX1 - state.screenX0) * (x - state.extMinX) / state.sizeX +
-                       state.screenX0);
-}
-
-double MapY(const DxfReaderState& state, double y) {
-  const double maxY = GraphMaxY();
-  if (state.oneToOne) return maxY - RoundHalfEven(y);
-  return maxY -
-         RoundHalfEven((state.screenY1 - state.screenY0) * (y - state.extMinY) / state.sizeY +
-                       state.screenY0);
-}
-
-double MapRadius(const DxfReaderState& state, double r) {
-  if (state.oneToOne) return RoundHalfEven(r);
-  return RoundHalfEven((state.screenMeanHigh - state.screenMeanLow) * r / state.drawingMean);
-}
-
-// --- Scan loop ------------------------------------------------------------------------
-
-namespace {
 
 // The two extents of the header, each only until both have been read.
 void ReadExtent(DxfReaderState& state, double& x, double& y) {
@@ -310,56 +104,96 @@ void ReadExtent(DxfReaderState& state, double& x, double& y) {
   ++state.extentsRead;
 }
 
+// A header variable's text value: its code line, then the value.
+void ReadHeaderText(DxfReaderState& state, char* out, size_t capacity) {
+  ReadTextLine(state, state.searchLine);
+  ReadTextLine(state, state.textLine);
+  std::snprintf(out, capacity, "%s", state.textLine.text);
+}
+
+void ReadHeader(DxfReaderState& state) {
+  const DxfLine& keyword = state.keywordLine;
+  if (state.extentsRead < 2 && state.pass == DxfPass::kMeasure) {
+    if (LineIs(keyword, "$EXTMIN")) ReadExtent(state, state.extMinX, state.extMinY);
+    if (!state.ranOut && LineIs(keyword, "$EXTMAX"))
+      ReadExtent(state, state.extMaxX, state.extMaxY);
+  }
+  if (LineIs(keyword, "$ACADVER")) {
+    char version[16];
+    ReadHeaderText(state, version, sizeof version);
+    // AC1021 and later write their texts in UTF-8.
+    state.utf8Texts = std::strncmp(version, "AC", 2) == 0 && std::strcmp(version + 2, "1021") >= 0;
+  }
+  if (LineIs(keyword, "$DWGCODEPAGE")) ReadHeaderText(state, state.codePage, sizeof state.codePage);
+}
+
 }  // namespace
 
 void RunDxfScan(DxfReaderState& state) {
   for (;;) {
-    state.x1 = state.y1 = state.x2 = state.y2 = 0;
-    state.radius = state.startAngle = state.endAngle = 0;
-    // A text that ends without "EOF" ends the pass as that line would.
-    if (AtDxfTextEnd(state)) return;
-    ReadTextLine(state, state.keywordLine);
-    const DxfLine& keyword = state.keywordLine;
-    if (state.extentsRead < 2) {
-      if (LineIs(keyword, "$EXTMIN")) ReadExtent(state, state.extMinX, state.extMinY);
-      if (!state.ranOut && LineIs(keyword, "$EXTMAX"))
-        ReadExtent(state, state.extMaxX, state.extMaxY);
+    if (state.keywordWaiting) {
+      state.keywordWaiting = false;
+      state.keywordAfterEntityStart = state.waitingAfterEntityStart;
+    } else {
+      // A text that ends without "EOF" ends the pass as that line would.
+      if (AtDxfTextEnd(state)) return;
+      state.keywordAfterEntityStart = state.lastLineStartsEntity;
+      ReadTextLine(state, state.keywordLine);
     }
-    if (state.extentsRead == 2) RefreshMapping(state);
-    // Each test on its own: the polyline readers may replace the keyword line.
-    if (!state.ranOut && LineIs(keyword, "LINE")) ReadLineEntity(state);
-    if (!state.ranOut && LineIs(keyword, "CIRCLE")) ReadCircleEntity(state);
-    if (!state.ranOut && LineIs(keyword, "ARC")) ReadArcEntity(state);
-    if (!state.ranOut && LineIs(keyword, "POINT")) ReadPointEntity(state);
-    if (!state.ranOut && (LineIs(keyword, "TEXT") || LineIs(keyword, "MTEXT")))
-      ReadTextEntity(state);
-    if (!state.ranOut && LineIs(keyword, "POLYLINE")) ReadPolylineEntity(state);
-    if (!state.ranOut && LineIs(keyword, "LWPOLYLINE")) ReadLightPolylineEntity(state);
-    if (!state.ranOut && LineIs(keyword, "SOLID")) ReadSolidEntity(state);
-    if (!state.ranOut && LineIs(keyword, "3DFACE")) Read3dFaceEntity(state);
-    if (state.ranOut || LineIs(keyword, "EOF")) return;
-    if (KeyWaiting(KeyPoll::kAtWork)) return;
+    const DxfLine& keyword = state.keywordLine;
+    if (keyword.length > 0 && keyword.text[0] == '$') ReadHeader(state);
+    DxfKind kind;
+    if (!state.ranOut && KindOf(state, &kind)) {
+      ReadEntity(state, kind);
+    } else if (!state.ranOut && state.keywordAfterEntityStart) {
+      if (LineIs(keyword, "BLOCK")) ReadBlockStart(state);
+      if (LineIs(keyword, "ENDBLK")) ReadBlockEnd(state);
+      if (LineIs(keyword, "LAYER")) ReadLayerEntry(state);
+    }
+    if (state.ranOut || state.stopped || LineIs(keyword, "EOF")) return;
+    if (KeyWaiting(KeyPoll::kAtWork)) {
+      state.stopped = true;
+      return;
+    }
   }
 }
 
 void DrawDxfFile(const char* fileName, bool sketched) {
-  // The read buffer makes the record large: kept off the stack. dxf-view
-  // draws one file at a time, on one thread.
+  // The read buffer and the block table make the record large: kept off
+  // the stack. dxf-view draws one file at a time, on one thread.
   static DxfReaderState state;
+  const DxfArena arena = state.arena;
   StartDxfState(state);
+  state.arena = arena;
   state.sketched = sketched;
   if (!OpenDxfFile(state, fileName)) return;
-  const int maxX = GraphMaxX();
-  const int maxY = GraphMaxY();
-  state.extMaxX = state.screenX1 = maxX;
-  state.extMaxY = state.screenY1 = maxY;
+  state.screenX1 = GraphMaxX();
+  state.screenY1 = GraphMaxY();
   state.pointColour = static_cast<uint8_t>(MakeRgbColor(255, 255, 255) & 0xFF);
-  RefreshMapping(state);
+  std::snprintf(state.codePage, sizeof state.codePage, "ANSI_1252");
+  state.placedLimit = dxfPlacedLimit;
+  ResetDxfArena(state.arena);
   try {
+    state.pass = DxfPass::kMeasure;
     RunDxfScan(state);
+    if (!state.stopped) {
+      ChooseMapping(state);
+      RewindDxfFile(state);
+      state.pass = DxfPass::kDraw;
+      state.inBlockDefinition = false;
+      state.currentBlock = -1;
+      state.placed = 0;
+      state.leftOut = 0;
+      RunDxfScan(state);
+    }
   } catch (const DxfRunError&) {
     CloseDxfFile(state);
     throw;
   }
   CloseDxfFile(state);
+  if (state.leftOut > 0 && !state.stopped)
+    std::printf(
+        "The drawing places more than %lld entities: the first %lld are drawn, %.0f left out\n",
+        static_cast<long long>(state.placedLimit), static_cast<long long>(state.placedLimit),
+        state.leftOut);
 }

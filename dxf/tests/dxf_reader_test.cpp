@@ -162,9 +162,18 @@ std::string LineEntity() {
   return text;
 }
 
-TEST_F(DxfDrawing, LineIsMappedOneToOneWithoutExtents) {
+// The entities in a drawing whose header extents are the window's own, 0, 0
+// to 799, 599: one drawing unit is one pixel, y upwards from the bottom row.
+std::string Framed(const std::string& entities) {
+  return DxfText({"  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN", " 10", "0",
+                  " 20", "0",       "  9", "$EXTMAX", " 10", "799",     " 20", "599",
+                  "  0", "ENDSEC",  "  0", "SECTION", "  2", "ENTITIES"}) +
+         entities + DxfText({"  0", "ENDSEC", "  0", "EOF"});
+}
+
+TEST_F(DxfDrawing, LineInAWindowSizedFrameIsMappedOneToOne) {
   // Ties round to even; window y grows downwards.
-  EXPECT_EQ(Draw(LineEntity() + "EOF\n"), Calls{"DrawLine 10 579 100 549"});
+  EXPECT_EQ(Draw(Framed(LineEntity())), Calls{"DrawLine 10 579 100 549"});
 }
 
 TEST_F(DxfDrawing, EntitiesOfEveryKind) {
@@ -175,56 +184,71 @@ TEST_F(DxfDrawing, EntitiesOfEveryKind) {
   };
   const Case cases[] = {
       {"circle",
-       DxfText({"CIRCLE", " 10", "400", " 20", "300", " 30", "0.0", " 40", "50", "  0", "EOF"}),
+       DxfText({"  0", "CIRCLE", " 10", "400", " 20", "300", " 30", "0.0", " 40", "50"}),
        {"DrawCircle 400 299 50"}},
       {"arc with rounded angles",
-       DxfText({"ARC", " 10", "400", " 20", "300", " 30", "0.0", " 40", "50", " 50", "10.5", " 51",
-                "89.5", "  0", "EOF"}),
+       DxfText({"  0", "ARC", " 10", "400", " 20", "300", " 30", "0.0", " 40", "50", " 50", "10.5",
+                " 51", "89.5"}),
        {"DrawArc 400 299 10 90 50"}},
       {"arc angles beyond 16 bits keep their sweep",
-       DxfText({"ARC", " 10",        "400", " 20", "300", " 40", "50",  " 50", "1e9",
-                " 51", "1000000090", "ARC", " 10", "400", " 20", "300", " 40", "50",
-                " 50", "-720.4",     " 51", "1e6", "ARC", " 10", "400", " 20", "300",
-                " 40", "50",         " 50", "-90", " 51", "0",   "EOF"}),
+       DxfText({"  0", "ARC", " 10",        "400",    " 20", "300", " 40", "50",  " 50",
+                "1e9", " 51", "1000000090", "  0",    "ARC", " 10", "400", " 20", "300",
+                " 40", "50",  " 50",        "-720.4", " 51", "1e6", "  0", "ARC", " 10",
+                "400", " 20", "300",        " 40",    "50",  " 50", "-90", " 51", "0"}),
        {"DrawArc 400 299 280 370 50", "DrawArc 400 299 0 360 50", "DrawArc 400 299 -90 0 50"}},
       // 16555373541991416000 degrees are 288 past whole turns, 991531137953008450000
       // are 64; the last arc's angles lie too far from each other for its sweep to be kept.
       {"arc angles far beyond 2^53 keep their turn",
-       DxfText({"ARC", " 10", "400", " 20", "300", " 40", "50", " 50", "16555373541991416000",
-                " 51", "16555373541991416000"}) +
-           DxfText({"ARC", " 10", "400", " 20", "300", " 40", "50", " 50", "991531137953008450000",
-                    " 51", "991531137953008450000"}) +
-           DxfText({"ARC", " 10", "400", " 20", "300", " 40", "50", " 50", "1e308", " 51", "-1e308",
-                    "EOF"}),
+       DxfText({"  0", "ARC",
+                " 10", "400",
+                " 20", "300",
+                " 40", "50",
+                " 50", "16555373541991416000",
+                " 51", "16555373541991416000",
+                "  0", "ARC",
+                " 10", "400",
+                " 20", "300",
+                " 40", "50",
+                " 50", "991531137953008450000",
+                " 51", "991531137953008450000",
+                "  0", "ARC",
+                " 10", "400",
+                " 20", "300",
+                " 40", "50",
+                " 50", "1e308",
+                " 51", "-1e308"}),
        {"DrawArc 400 299 288 288 50", "DrawArc 400 299 64 64 50"}},
       {"point in white",
-       DxfText({"POINT", " 10", "5", " 20", "5", " 30", "0.0", "  0", "EOF"}),
+       DxfText({"  0", "POINT", " 10", "5", " 20", "5", " 30", "0.0"}),
        {"PlotPixel 5 594 15"}},
-      {"text, height 2.5 to 2, anchored at its left bottom",
-       DxfText({"TEXT", "  8", "0", " 10", "100", " 20", "100", " 30", "0.0", " 40", "2.5", "  1",
-                "Hello world", "  0", "EOF"}),
-       {"SetTextFont 3 0 2", "SetTextAnchor 0 1", "DrawText 100 499 Hello world"}},
-      {"mtext rotated, height 3.5 to 4",
-       DxfText({"MTEXT", "  8", "0", " 10", "100", " 20", "100", " 30", "0.0", " 40", "3.5", " 71",
-                "7", "  1", "Up", " 50", "45", "  0", "EOF"}),
-       {"SetTextFont 3 90 4", "SetTextAnchor 0 1", "DrawText 100 499 Up"}},
+      // A height of 2.5 pixels is below the smallest text the window draws.
+      {"text on its baseline, at least 6 pixels",
+       DxfText({"  0", "TEXT", "  8", "0", " 10", "100", " 20", "100", " 30", "0.0", " 40", "2.5",
+                "  1", "Hello world"}),
+       {"SetTextFont 3 0 6", "SetTextAnchor 0 2", "DrawText 100 499 Hello world"}},
+      {"text of 25 units: a cell of 40 pixels",
+       DxfText({"  0", "TEXT", "  8", "0", " 10", "100", " 20", "100", " 40", "25", "  1", "Big"}),
+       {"SetTextFont 3 0 40", "SetTextAnchor 0 2", "DrawText 100 499 Big"}},
+      {"mtext rotated, hanging from its point",
+       DxfText({"  0", "MTEXT", "  8", "0", " 10", "100", " 20", "100", " 30", "0.0", " 40", "3.5",
+                " 71", "1", "  1", "Up", " 50", "45"}),
+       {"SetTextFont 3 90 6", "SetTextAnchor 0 0", "DrawText 100 499 Up"}},
       {"text without height",
-       DxfText(
-           {"TEXT", "  8", "0", " 10", "1", " 20", "1", " 30", "0.0", "  1", "a", "  0", "EOF"}),
-       {"SetTextFont 3 0 0", "SetTextAnchor 0 1", "DrawText 1 598 a"}},
+       DxfText({"  0", "TEXT", "  8", "0", " 10", "1", " 20", "1", " 30", "0.0", "  1", "a"}),
+       {"SetTextFont 3 0 6", "SetTextAnchor 0 2", "DrawText 1 598 a"}},
       {"solid of four corners, outlined 1 2 4 3",
-       DxfText({"SOLID", " 10", "0",   " 20", "0",   " 30", "0.0", " 11", "100",
-                " 21",   "0",   " 31", "0.0", " 12", "0",   " 22", "100", " 32",
-                "0.0",   " 13", "100", " 23", "100", " 33", "0.0", "  0", "EOF"}),
+       DxfText({"  0", "SOLID", " 10", "0",   " 20", "0",   " 30", "0.0", " 11",
+                "100", " 21",   "0",   " 31", "0.0", " 12", "0",   " 22", "100",
+                " 32", "0.0",   " 13", "100", " 23", "100", " 33", "0.0"}),
        {"SetFillMode 1 15", "FillPolygon 4 0 599 100 599 100 499 0 499"}},
       {"solid of three corners",
-       DxfText({"SOLID", " 10", "0",   " 20", "0",   " 30", "0.0", " 11", "100", " 21", "0",
-                " 31",   "0.0", " 12", "0",   " 22", "100", " 32", "0.0", "  0", "EOF"}),
+       DxfText({"  0", "SOLID", " 10", "0",   " 20", "0", " 30", "0.0", " 11", "100",
+                " 21", "0",     " 31", "0.0", " 12", "0", " 22", "100", " 32", "0.0"}),
        {"SetFillMode 1 15", "FillPolygon 3 0 599 100 599 0 499"}},
   };
   for (const Case& c : cases) {
     SetUp();
-    EXPECT_EQ(Draw(c.text), c.calls) << c.name;
+    EXPECT_EQ(Draw(Framed(c.text)), c.calls) << c.name;
   }
 }
 
@@ -232,111 +256,88 @@ std::string Vertex(const char* x, const char* y) {
   return DxfText({"  0", "VERTEX", "  8", "0", " 10", x, " 20", y, " 30", "0.0"});
 }
 
-TEST_F(DxfDrawing, PolylinesCloseOnlyWithTheHandle49) {
-  const std::string vertices = Vertex("10", "10") + Vertex("100", "10") + Vertex("100", "100") +
-                               DxfText({"  0", "SEQEND", "  0", "EOF"});
-  const std::string header =
-      DxfText({"POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "0.0"});
-  EXPECT_EQ(
-      Draw(DxfText({"POLYLINE", "  5", "49"}) + header.substr(9) + vertices),
-      (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 100 499 10 589"}));
-  SetUp();
-  EXPECT_EQ(Draw(DxfText({"POLYLINE", "  5", "4A"}) + header.substr(9) + vertices),
-            (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499"}));
-  // Without a handle line the header's search stops at the first vertex's
-  // "  0": its point is taken as the header's, and the first segment is lost.
-  SetUp();
-  EXPECT_EQ(Draw(header + vertices), Calls{"DrawLine 100 589 100 499"});
-  // "49" without a vertex has no first vertex to close to.
-  SetUp();
-  EXPECT_EQ(Draw(DxfText({"POLYLINE", "  5", "49"}) + header.substr(9) +
-                 DxfText({"  0", "SEQEND", "  0", "EOF"})),
-            Calls{});
-}
-
-TEST_F(DxfDrawing, LightPolylinesCloseWithTheHandle49AndLeaveTheNextEntity) {
-  const std::string points = DxfText({"  8", "0", " 90", "3", " 10", "10", " 20", "10", " 10",
-                                      "100", " 20", "10", " 10", "100", " 20", "100"});
-  EXPECT_EQ(Draw(DxfText({"LWPOLYLINE", "  5", "49"}) + points + LineEntity() + "EOF\n"),
-            (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 100 499 10 589",
-                   "DrawLine 10 579 100 549"}));
-  SetUp();
-  EXPECT_EQ(
-      Draw(DxfText({"LWPOLYLINE", "  5", "2B"}) + points + LineEntity() + "EOF\n"),
-      (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 10 579 100 549"}));
-  // Without a handle it draws nothing.
-  SetUp();
-  EXPECT_EQ(Draw(DxfText({"LWPOLYLINE"}) + points + LineEntity() + "EOF\n"),
-            Calls{"DrawLine 10 579 100 549"});
-}
-
-TEST_F(DxfDrawing, TextOnAnotherLayerReadsThroughTheNextEntity) {
-  // No line reads "0" before the height: the text takes the next entity's
-  // point and the string of the text after it; neither entity is drawn.
-  const std::string text =
-      DxfText({"TEXT", "  8", "WALLS", " 10", "1", " 20", "2", " 30", "0.0", " 40", "2", "  1",
-               "Lost"}) +
-      DxfText({"  0", "LINE", "  8", "0",   " 10", "50",   " 20", "60",    " 30", "0.0",
-               " 11", "70",   " 21", "80",  "  0", "TEXT", "  8", "0",     " 10", "5",
-               " 20", "5",    " 30", "0.0", " 40", "3",    "  1", "Found", "  0", "EOF"});
-  EXPECT_EQ(Draw(text), (Calls{"SetTextFont 3 0 3", "SetTextAnchor 0 1", "DrawText 50 539 Found"}));
-}
-
-TEST_F(DxfDrawing, ExtentsStretchTheDrawingInEitherOrder) {
-  const std::string point = DxfText({"POINT", " 10", "800", " 20", "600", " 30", "0.0", "EOF"});
-  const std::string min = DxfText({"$EXTMIN", " 10", "0", " 20", "0"});
-  const std::string max = DxfText({"$EXTMAX", " 10", "1598", " 20", "1198"});
-  const std::string third = DxfText({"$EXTMIN", " 10", "5000", " 20", "5000"});
+TEST_F(DxfDrawing, PolylinesCloseByTheirFlag) {
+  const std::string vertices =
+      Vertex("10", "10") + Vertex("100", "10") + Vertex("100", "100") + DxfText({"  0", "SEQEND"});
+  auto polyline = [&](std::initializer_list<const char*> header) {
+    return DxfText({"  0", "POLYLINE"}) + DxfText(header) +
+           DxfText({"  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "0.0"}) + vertices;
+  };
+  const Calls open = {"DrawLine 10 589 100 589", "DrawLine 100 589 100 499"};
+  Calls closed = open;
+  closed.push_back("DrawLine 100 499 10 589");
   struct Case {
     const char* name;
     std::string text;
-    const char* call;
+    Calls calls;
   };
   const Case cases[] = {
-      {"min then max", min + max + point, "PlotPixel 400 299 15"},
-      {"max then min, a third ignored", max + min + third + point, "PlotPixel 400 299 15"},
-      // One extent replaces its start values; the mapping keeps the others.
-      {"min only", DxfText({"$EXTMIN", " 10", "100", " 20", "100"}) + point, "PlotPixel 700 99 15"},
-      {"none", point, "PlotPixel 800 -1 15"},
-      {"zero size: one to one",
-       DxfText({"$EXTMIN", " 10", "5", " 20", "5", "$EXTMAX", " 10", "5", " 20", "5"}) + point,
-       "PlotPixel 800 -1 15"},
-      {"unbounded size: one to one",
-       DxfText({"$EXTMIN", " 10", "-1e308", " 20", "-1e308", "$EXTMAX", " 10", "1e308", " 20",
-                "1e308"}) +
-           point,
-       "PlotPixel 800 -1 15"},
+      {"flag 1", polyline({"  5", "4A", " 70", "1"}), closed},
+      {"no flag", polyline({"  5", "4A"}), open},
+      {"handle 49, no flag", polyline({"  5", "49"}), open},
+      {"no handle", polyline({" 70", "0"}), open},
+      {"closed, no vertex",
+       DxfText({"  0", "POLYLINE", " 70", "1", " 10", "0", " 20", "0", "  0", "SEQEND"}),
+       {}},
   };
   for (const Case& c : cases) {
     SetUp();
-    EXPECT_EQ(Draw(c.text), Calls{c.call}) << c.name;
+    EXPECT_EQ(Draw(Framed(c.text)), c.calls) << c.name;
   }
 }
 
-TEST_F(DxfDrawing, LinesMatchOnlyWholeAndExactly) {
-  // Codes without their blanks or with trailing ones, keywords in other case
-  // or with blanks: nothing is drawn, and the searches end with the file.
+TEST_F(DxfDrawing, LightPolylinesCloseByTheirFlagAndLeaveTheNextEntity) {
+  const std::string points = DxfText({"  8", "0", " 90", "3", " 10", "10", " 20", "10", " 10",
+                                      "100", " 20", "10", " 10", "100", " 20", "100"});
+  const Calls open = {"DrawLine 10 589 100 589", "DrawLine 100 589 100 499"};
+  EXPECT_EQ(
+      Draw(Framed(DxfText({"  0", "LWPOLYLINE", "  5", "2B", " 70", "1"}) + points + LineEntity())),
+      (Calls{"DrawLine 10 589 100 589", "DrawLine 100 589 100 499", "DrawLine 100 499 10 589",
+             "DrawLine 10 579 100 549"}));
+  SetUp();
+  EXPECT_EQ(Draw(Framed(DxfText({"  0", "LWPOLYLINE"}) + points + LineEntity())),
+            (Calls{open[0], open[1], "DrawLine 10 579 100 549"}));
+}
+
+TEST_F(DxfDrawing, TextOnAnyLayerIsReadWhole) {
+  const std::string text =
+      DxfText({"  0", "TEXT", "  8", "WALLS", " 10", "1",    " 20", "2", " 30", "0.0",
+               " 40", "8",    "  1", "Walls", "  0", "LINE", "  8", "0", " 10", "50",
+               " 20", "60",   " 30", "0.0",   " 11", "70",   " 21", "80"});
+  EXPECT_EQ(Draw(Framed(text)), (Calls{"SetTextFont 3 0 13", "SetTextAnchor 0 2",
+                                       "DrawText 1 597 Walls", "DrawLine 50 539 70 519"}));
+}
+
+TEST_F(DxfDrawing, KeywordsMatchOnlyWholeAndExactlyButCodesByTheirNumber) {
+  // Keywords in other case or with blanks: nothing is drawn.
   for (const std::string& text :
-       {DxfText({"LINE", "10", "1", "20", "1", "11", "5", "21", "5", "EOF"}),
-        DxfText({"LINE", " 10 ", "1", " 20", "1", " 11", "5", " 21", "5", "EOF"}),
-        DxfText({"line", " 10", "1", " 20", "1", " 11", "5", " 21", "5", "EOF"}),
-        DxfText({" LINE", " 10", "1", " 20", "1", " 11", "5", " 21", "5", "EOF"})}) {
+       {DxfText({"line", " 10", "1", " 20", "1", " 11", "5", " 21", "5"}),
+        DxfText({" LINE", " 10", "1", " 20", "1", " 11", "5", " 21", "5"})}) {
     SetUp();
-    EXPECT_EQ(Draw(text), Calls{}) << text;
+    EXPECT_EQ(Draw(Framed(text)), Calls{}) << text;
+  }
+  // Within an entity a group code is its number, however it is padded.
+  for (const std::string& text :
+       {DxfText({"  0", "LINE", "10", "1", "20", "1", "11", "5", "21", "5"}),
+        DxfText({"  0", "LINE", " 10 ", "1", " 20", "1", " 11", "5", "21", "5"})}) {
+    SetUp();
+    EXPECT_EQ(Draw(Framed(text)), Calls{"DrawLine 1 598 5 594"}) << text;
   }
 }
 
 TEST_F(DxfDrawing, LineEndsAndTheEndOfTextCharacterReadAlike) {
+  const std::string lf = Framed(LineEntity());
   std::string crlf, cr;
-  for (const char* line : kLine) {
-    crlf += std::string(line) + "\r\n";
-    cr += std::string(line) + "\r";
+  for (char c : lf) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
   }
-  EXPECT_EQ(Draw(crlf + "EOF\r\n"), Calls{"DrawLine 10 579 100 549"});
+  EXPECT_EQ(Draw(crlf), Calls{"DrawLine 10 579 100 549"});
   SetUp();
-  EXPECT_EQ(Draw(cr + "EOF"), Calls{"DrawLine 10 579 100 549"});
+  EXPECT_EQ(Draw(cr), Calls{"DrawLine 10 579 100 549"});
   SetUp();
-  EXPECT_EQ(Draw(LineEntity() + "\x1A" + LineEntity()), Calls{"DrawLine 10 579 100 549"});
+  EXPECT_EQ(Draw(lf.substr(0, lf.size() - 8) + "\x1A" + LineEntity()),
+            Calls{"DrawLine 10 579 100 549"});
 }
 
 TEST_F(DxfDrawing, SearchRunningIntoTheEndDrawsNothingAndEndsThePass) {
@@ -348,20 +349,19 @@ TEST_F(DxfDrawing, SearchRunningIntoTheEndDrawsNothingAndEndsThePass) {
         DxfText({"TEXT", "  8", "0", " 10", "1", " 20", "1", " 40", "2"}),
         DxfText({"SOLID", " 10", "0", " 20", "0", " 11", "5", " 21", "0", " 12", "0"})}) {
     SetUp();
-    // The polyline's first segment is drawn before the end is met.
-    const Calls calls = Draw(text);
-    EXPECT_LE(calls.size(), 1u) << text;
+    EXPECT_EQ(Draw(text), Calls{}) << text;
   }
 }
 
-TEST_F(DxfDrawing, FiguresBeyond16BitsAreCutOrSkipped) {
+TEST_F(DxfDrawing, FarCoordinatesAreFittedIntoTheWindow) {
   const std::string text =
-      DxfText({"LINE", " 10", "-1e6", " 20", "300", " 11", "1e6", " 21", "300"}) +
-      DxfText({"CIRCLE", " 10", "1e6", " 20", "0", " 40", "5"}) +
-      DxfText({"CIRCLE", " 10", "5", " 20", "0", " 40", "1e9"}) +
-      DxfText({"POINT", " 10", "40000", " 20", "0", " 30", "0.0", "EOF"});
-  // The line is cut along itself; the circles and the point cannot be placed.
-  EXPECT_EQ(Draw(text), Calls{"DrawLine -32768 299 32767 299"});
+      DxfText({"  0", "LINE", " 10", "-1e6", " 20", "300", " 11", "1e6", " 21", "300"}) +
+      DxfText({"  0", "CIRCLE", " 10", "1e6", " 20", "0", " 40", "5e5"}) +
+      DxfText({"  0", "POINT", " 10", "40000", " 20", "0", " 30", "0.0", "  0", "EOF"});
+  // One scale for both axes: the drawing 2.5e6 units wide, 1e6 high, the
+  // width fills the window and the height is centred.
+  EXPECT_EQ(Draw(text),
+            (Calls{"DrawLine 0 299 639 299", "DrawCircle 639 299 160", "PlotPixel 332 299 15"}));
 }
 
 TEST_F(DxfDrawing, BadNumberAndReadFailureEndTheDrawingWithTheirCodes) {
@@ -393,10 +393,11 @@ TEST_F(DxfDrawing, WaitingKeyEndsThePassAfterItsCycle) {
   unsetenv("GRAPHWINDOW_KEYS");
   while (!KeyWaiting()) {
   }
-  // The first cycle draws the line it starts with; the second line waits.
-  DrawDxfFile(WriteDxfFile(std::string(&LineEntity()[4]) + LineEntity() + "EOF\n").c_str(), false);
+  // The first pass, which finds the drawing's bounds, ends after its first
+  // line: nothing is drawn, and the key is still there.
+  DrawDxfFile(WriteDxfFile(Framed(LineEntity())).c_str(), false);
   EXPECT_EQ(ReadKeyCode(), 65);
-  EXPECT_EQ(TraceOf("DrawLine"), Calls{"DrawLine 10 579 100 549"});
+  EXPECT_EQ(TraceOf("DrawLine"), Calls{});
 }
 
 // The same drawing as a writer that leaves out the blanks before its group
@@ -460,12 +461,17 @@ TEST_F(DxfDrawing, GroupCodesWithoutBlanksReadAsTheirPaddedTwins) {
   }
 }
 
-TEST_F(DxfDrawing, OnlyAFileThatStartsUnpaddedReadsCodesWithoutBlanks) {
-  // Padded before its first section: a bare "10" stays a value, so the
-  // circle's centre is never found and nothing is drawn, as before.
-  const std::string mixed = DxfText({"  0", "SECTION", "  2", "ENTITIES", "0", "CIRCLE", "10",
-                                     "400", "20", "300", "40", "50", "  0", "EOF"});
-  EXPECT_EQ(Draw(mixed), Calls{});
+TEST_F(DxfDrawing, KeywordsAfterABareZeroCountOnlyInAFileThatStartsUnpadded) {
+  // Padded before its first section: the bare "0" before an insert is not
+  // taken for the start of an entity, so the insert, whose name is a common
+  // word, is not read; the circle, a keyword on any line, is.
+  const std::string mixed = DxfText(
+      {"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",   "  2", "B",        " 10", "0",
+       " 20", "0",       "  0", "CIRCLE", " 10", "0",       " 20", "0",        " 40", "50",
+       "  0", "ENDBLK",  "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "0",   "INSERT",
+       "  2", "B",       " 10", "400",    " 20", "300",     "0",   "CIRCLE",   "10",  "400",
+       "20",  "300",     "40",  "50",     "  0", "EOF"});
+  EXPECT_EQ(Draw(mixed), Calls{"DrawCircle 400 299 300"});
 }
 
 // A face of corners (0,0), (100,0), (100,100), (0,100), the fourth given by
@@ -540,7 +546,7 @@ TEST_F(DxfDrawing, ThreeDFacesDrawTheirVisibleEdgesAsLinesWould) {
   }
   // The exact style draws the four edges of the square as they are.
   SetUp();
-  EXPECT_EQ(Draw(Section(Face({}, square, {}))),
+  EXPECT_EQ(Draw(Framed(Face({}, square, {}))),
             (Calls{"DrawLine 0 599 100 599", "DrawLine 100 599 100 499", "DrawLine 100 499 0 499",
                    "DrawLine 0 499 0 599"}));
 }

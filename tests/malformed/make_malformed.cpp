@@ -1033,7 +1033,7 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
   // belong: a three-digit code with a leading zero (no code the reader
   // knows), empty value lines before numbers, a missing value line that
   // puts every following code on a value position (and the word "ten" where
-  // a number is due).
+  // a code is due, which ends the entity).
   write("unpadded-code-with-leading-zero",
         Unpadded(Entities(Keyword("LINE") + "010\n1\n" + Group(20, "1") + Group(11, "5") +
                           Group(21, "5"))));
@@ -1041,7 +1041,7 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
         Unpadded(Entities(Keyword("LINE") + Group(10, "\n\n\r\n1") + Group(20, "1") +
                           Group(11, "5") + Group(21, "5") + Keyword("CIRCLE"))) +
             Unpadded(Group(10, "1") + Group(20, "1") + Group(40, "3")));
-  write("bad-number-unpadded-missing-value-line",
+  write("unpadded-missing-value-line",
         Unpadded(Entities(Keyword("LINE") + "8\n" + Group(10, "ten") + Group(20, "1") +
                           Group(11, "5") + Group(21, "5") + EveryEntity("4"))));
   std::string keywords;

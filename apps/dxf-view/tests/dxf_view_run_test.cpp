@@ -64,7 +64,8 @@ class DxfViewRun : public ::testing::Test {
   std::string errors_;
 };
 
-// One line, which a sketched pass draws as 4 curves of 19 pieces.
+// One line, fitted to the window's width (799 pixels), which a sketched pass
+// draws as 32 curves of 19 pieces.
 const char* const kOneLine =
     "  0\nLINE\n  8\n0\n 10\n10\n 20\n10\n 30\n0.0\n 11\n50\n 21\n10\n 31\n0.0\n  0\nEOF\n";
 
@@ -76,11 +77,11 @@ TEST_F(DxfViewRun, DrawsExactlyFirstThenAlternatesOnEveryKeyByte) {
   EXPECT_EQ(LinesPerPass(), std::vector<int>{1});
 
   EXPECT_EQ(Run("32,13,27"), 0);
-  EXPECT_EQ(LinesPerPass(), (std::vector<int>{1, 76, 1}));
+  EXPECT_EQ(LinesPerPass(), (std::vector<int>{1, 608, 1}));
   // An extended key is two bytes, two drawings: the style ends where it was.
   // The close box likewise, and does not end the program.
   EXPECT_EQ(Run("0,72,0,107,27"), 0);
-  EXPECT_EQ(LinesPerPass(), (std::vector<int>{1, 76, 1, 76, 1}));
+  EXPECT_EQ(LinesPerPass(), (std::vector<int>{1, 608, 1, 608, 1}));
 }
 
 TEST_F(DxfViewRun, EscDuringADrawingEndsItWithoutDrawingAgain) {

@@ -1,0 +1,345 @@
+// Curves flattened into straight pieces that stay within the pen's
+// tolerance of the curve: half a pixel when drawing.
+#include <cmath>
+#include <cstring>
+
+#include "dxf/dxf_internal.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Pieces of one elliptic arc at most, and refinements of one knot span of a
+// spline (2^12 pieces): enough for a curve many times the window's size.
+constexpr int kMaxArcPieces = 16384;
+constexpr int kMaxSplineDepth = 12;
+// Pieces of one spline at most, whatever its number of spans.
+constexpr int64_t kMaxSplinePieces = 2000000;
+// The highest degree a spline may have; beyond it only its control points
+// are joined.
+constexpr int kMaxSplineDegree = 31;
+
+// Pieces for an arc of `sweep` radians of a curve whose largest radius is
+// `radius`, so that no piece leaves it by more than the tolerance; at least
+// one every eighth of a turn.
+int ArcPieces(double radius, double sweep, double tolerance) {
+  // Measuring, a curve of no given size: a ten-thousandth of its radius.
+  if (!(tolerance > 0)) tolerance = radius * 1e-4;
+  double step = kPi / 4;
+  if (tolerance < radius) {
+    const double fine = 2 * std::acos(1 - tolerance / radius);
+    if (fine < step) step = fine;
+  }
+  const double pieces = std::ceil(sweep / step);
+  if (!(pieces >= 1)) return 1;
+  return pieces > kMaxArcPieces ? kMaxArcPieces : static_cast<int>(pieces);
+}
+
+// The arc of `sweep` radians (positive) from parameter `start`; the first
+// point only when `fromStart`.
+void FlattenEllipseSweep(DxfPen& pen, double cx, double cy, double majorX, double majorY,
+                         double minorX, double minorY, double start, double sweep, bool fromStart) {
+  const double radius = std::fmax(std::hypot(majorX, majorY), std::hypot(minorX, minorY));
+  const int pieces = ArcPieces(radius, sweep, pen.tolerance);
+  for (int i = fromStart ? 0 : 1; i <= pieces; ++i) {
+    const double a = start + sweep * i / pieces;
+    const double c = std::cos(a), s = std::sin(a);
+    PenTo(pen, cx + c * majorX + s * minorX, cy + c * majorY + s * minorY);
+  }
+}
+
+}  // namespace
+
+void FlattenEllipse(DxfPen& pen, double cx, double cy, double majorX, double majorY, double minorX,
+                    double minorY, double start, double end) {
+  if (!std::isfinite(start) || !std::isfinite(end)) return;
+  // Counter-clockwise from start to end, at most a whole turn; equal ends
+  // make a whole turn.
+  double sweep = end - start;
+  if (sweep < 0) sweep = std::fmod(sweep, 2 * kPi) + 2 * kPi;
+  if (sweep == 0 || sweep > 2 * kPi) sweep = 2 * kPi;
+  if (!std::isfinite(sweep)) return;
+  LiftPen(pen);
+  FlattenEllipseSweep(pen, cx, cy, majorX, majorY, minorX, minorY, std::fmod(start, 2 * kPi), sweep,
+                      true);
+}
+
+void FlattenBulge(DxfPen& pen, double x1, double y1, double x2, double y2, double bulge) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double chord = std::hypot(dx, dy);
+  if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-9 || !(chord > 0) || !std::isfinite(chord) ||
+      std::fabs(bulge) > 1e9) {
+    PenTo(pen, x2, y2);
+    return;
+  }
+  // The included angle is four times the bulge's arc tangent; the centre
+  // lies off the chord's middle, to the left for a counter-clockwise arc
+  // of less than half a turn.
+  const double angle = 4 * std::atan(bulge);
+  const double offset = chord / 2 / std::tan(angle / 2);
+  const double cx = (x1 + x2) / 2 - dy / chord * offset;
+  const double cy = (y1 + y2) / 2 + dx / chord * offset;
+  const double radius = std::hypot(x1 - cx, y1 - cy);
+  const double start = std::atan2(y1 - cy, x1 - cx);
+  if (angle > 0) {
+    FlattenEllipseSweep(pen, cx, cy, radius, 0, 0, radius, start, angle, false);
+  } else {
+    // Clockwise: the same arc with its y axis turned over.
+    FlattenEllipseSweep(pen, cx, cy, radius, 0, 0, -radius, -start, -angle, false);
+  }
+  // The last piece ends exactly on the next vertex.
+  pen.x = x2;
+  pen.y = y2;
+}
+
+// --- Splines --------------------------------------------------------------------------------
+
+namespace {
+
+struct SplineCurve {
+  int degree;
+  const double* knots;
+  const double* points;  // x, y, weight
+  int count;
+};
+
+// The point at parameter u of knot span `span` (knots[span] <= u <=
+// knots[span + 1]), by de Boor's rule in homogeneous coordinates.
+void SplinePoint(const SplineCurve& curve, int span, double u, double& x, double& y) {
+  const int p = curve.degree;
+  double dx[kMaxSplineDegree + 1], dy[kMaxSplineDegree + 1], dw[kMaxSplineDegree + 1];
+  for (int j = 0; j <= p; ++j) {
+    const double* point = curve.points + 3 * (j + span - p);
+    dw[j] = point[2];
+    dx[j] = point[0] * point[2];
+    dy[j] = point[1] * point[2];
+  }
+  const double* t = curve.knots;
+  for (int r = 1; r <= p; ++r) {
+    for (int j = p; j >= r; --j) {
+      const double left = t[j + span - p];
+      const double width = t[j + 1 + span - r] - left;
+      const double alpha = width > 0 ? (u - left) / width : 0;
+      dx[j] = (1 - alpha) * dx[j - 1] + alpha * dx[j];
+      dy[j] = (1 - alpha) * dy[j - 1] + alpha * dy[j];
+      dw[j] = (1 - alpha) * dw[j - 1] + alpha * dw[j];
+    }
+  }
+  x = dx[p] / dw[p];
+  y = dy[p] / dw[p];
+}
+
+// Halves the parameter range until the curve's middle and quarters lie
+// within the tolerance of the straight piece.
+void RefineSpan(DxfPen& pen, const SplineCurve& curve, int span, double u0, double x0, double y0,
+                double u1, double x1, double y1, int depth, int64_t& pieces) {
+  double mx, my;
+  const double um = (u0 + u1) / 2;
+  SplinePoint(curve, span, um, mx, my);
+  bool flat = depth >= kMaxSplineDepth || pieces >= kMaxSplinePieces;
+  if (!flat) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::hypot(dx, dy);
+    auto off = [&](double px, double py) {
+      if (!(length > 0)) return std::hypot(px - x0, py - y0);
+      return std::fabs((px - x0) * dy - (py - y0) * dx) / length;
+    };
+    double qx, qy, rx, ry;
+    SplinePoint(curve, span, (u0 + um) / 2, qx, qy);
+    SplinePoint(curve, span, (um + u1) / 2, rx, ry);
+    const double worst = std::fmax(off(mx, my), std::fmax(off(qx, qy), off(rx, ry)));
+    flat = !(worst > pen.tolerance);  // NaN points end the refinement
+  }
+  if (flat) {
+    PenTo(pen, x1, y1);
+    ++pieces;
+    return;
+  }
+  RefineSpan(pen, curve, span, u0, x0, y0, um, mx, my, depth + 1, pieces);
+  RefineSpan(pen, curve, span, um, mx, my, u1, x1, y1, depth + 1, pieces);
+}
+
+bool KnotsUsable(const double* knots, int knotCount, int degree, int count) {
+  if (!knots || knotCount != count + degree + 1) return false;
+  for (int i = 0; i < knotCount; ++i) {
+    if (!std::isfinite(knots[i])) return false;
+    if (i > 0 && knots[i] < knots[i - 1]) return false;
+  }
+  return knots[degree] < knots[count];
+}
+
+}  // namespace
+
+bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
+                   const double* points, int pointCount) {
+  if (pointCount < 1) return false;
+  LiftPen(pen);
+  if (degree > pointCount - 1) degree = pointCount - 1;
+  if (degree < 1 || degree > kMaxSplineDegree) {
+    // No curve can be made of these: its control points, joined.
+    for (int i = 0; i < pointCount; ++i) PenTo(pen, points[3 * i], points[3 * i + 1]);
+    return true;
+  }
+  // Knots that do not fit the points, or run backwards, give way to a
+  // clamped uniform vector, which every writer's knots mostly are.
+  const int knotsNeeded = pointCount + degree + 1;
+  double* uniform = nullptr;
+  const size_t mark = pen.state->arena.used;
+  if (!KnotsUsable(knots, knotCount, degree, pointCount)) {
+    uniform = static_cast<double*>(ArenaTake(pen.state->arena, sizeof(double) * knotsNeeded));
+    if (!uniform) {
+      pen.state->arena.used = mark;
+      pen.state->arena.full = false;
+      return false;
+    }
+    for (int i = 0; i < knotsNeeded; ++i) {
+      if (i <= degree)
+        uniform[i] = 0;
+      else if (i >= pointCount)
+        uniform[i] = 1;
+      else
+        uniform[i] = static_cast<double>(i - degree) / (pointCount - degree);
+    }
+    knots = uniform;
+  }
+  const SplineCurve curve{degree, knots, points, pointCount};
+  int64_t pieces = 0;
+  bool started = false;
+  for (int span = degree; span < pointCount; ++span) {
+    const double u0 = knots[span], u1 = knots[span + 1];
+    if (!(u1 > u0)) continue;
+    double x0, y0, x1, y1;
+    SplinePoint(curve, span, u0, x0, y0);
+    SplinePoint(curve, span, u1, x1, y1);
+    if (!started) PenTo(pen, x0, y0);
+    started = true;
+    RefineSpan(pen, curve, span, u0, x0, y0, u1, x1, y1, 0, pieces);
+  }
+  pen.state->arena.used = mark;
+  return started;
+}
+
+// --- Fit points -----------------------------------------------------------------------------
+
+namespace {
+
+// The p + 1 B-spline basis functions that are not zero at u in knot span
+// `span`.
+void BasisFunctions(int span, double u, int p, const double* knots, double* n) {
+  double left[4], right[4];
+  n[0] = 1;
+  for (int j = 1; j <= p; ++j) {
+    left[j] = u - knots[span + 1 - j];
+    right[j] = knots[span + j] - u;
+    double saved = 0;
+    for (int r = 0; r < j; ++r) {
+      const double width = right[r + 1] + left[j - r];
+      const double term = width != 0 ? n[r] / width : 0;
+      n[r] = saved + right[r + 1] * term;
+      saved = left[j - r] * term;
+    }
+    n[j] = saved;
+  }
+}
+
+}  // namespace
+
+void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int count) {
+  const size_t mark = arena.used;
+  // Repeated points are left out; finite ones only.
+  auto* q = static_cast<double*>(ArenaTake(arena, sizeof(double) * 2 * count));
+  auto* u = static_cast<double*>(ArenaTake(arena, sizeof(double) * count));
+  if (!q || !u) {
+    arena.used = mark;
+    arena.full = false;
+    return;
+  }
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const double x = points[2 * i], y = points[2 * i + 1];
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    if (n > 0 && x == q[2 * n - 2] && y == q[2 * n - 1]) continue;
+    q[2 * n] = x;
+    q[2 * n + 1] = y;
+    ++n;
+  }
+  LiftPen(pen);
+  if (n < 3) {
+    for (int i = 0; i < n; ++i) PenTo(pen, q[2 * i], q[2 * i + 1]);
+    arena.used = mark;
+    return;
+  }
+  // Global interpolation: a cubic B-spline through every point, its
+  // parameters spaced as the chords, its knots their averages.
+  const int p = 3;
+  double total = 0;
+  u[0] = 0;
+  for (int i = 1; i < n; ++i) {
+    total += std::hypot(q[2 * i] - q[2 * i - 2], q[2 * i + 1] - q[2 * i - 1]);
+    u[i] = total;
+  }
+  for (int i = 1; i < n; ++i)
+    u[i] = total > 0 && std::isfinite(total) ? u[i] / total : 1.0 * i / (n - 1);
+  const int knotCount = n + p + 1;
+  auto* knots = static_cast<double*>(ArenaTake(arena, sizeof(double) * knotCount));
+  // The system is banded: row k has its p + 1 values from column span - p.
+  auto* band = static_cast<double*>(ArenaTake(arena, sizeof(double) * n * (2 * p + 1)));
+  auto* control = static_cast<double*>(ArenaTake(arena, sizeof(double) * 3 * n));
+  if (!knots || !band || !control) {
+    arena.used = mark;
+    arena.full = false;
+    return;
+  }
+  for (int i = 0; i <= p; ++i) {
+    knots[i] = 0;
+    knots[knotCount - 1 - i] = 1;
+  }
+  for (int j = 1; j < n - p; ++j) {
+    double sum = 0;
+    for (int i = j; i < j + p; ++i) sum += u[i];
+    knots[j + p] = sum / p;
+  }
+  // band[k][c - k + p] holds row k, column c.
+  const int width = 2 * p + 1;
+  std::memset(band, 0, sizeof(double) * n * width);
+  for (int k = 0; k < n; ++k) {
+    int span = p;
+    while (span < n - 1 && u[k] >= knots[span + 1]) ++span;
+    double basis[p + 1];
+    BasisFunctions(span, u[k], p, knots, basis);
+    for (int j = 0; j <= p; ++j) {
+      const int column = span - p + j;
+      const int at = column - k + p;
+      if (at >= 0 && at < width) band[k * width + at] = basis[j];
+    }
+    control[3 * k] = q[2 * k];
+    control[3 * k + 1] = q[2 * k + 1];
+    control[3 * k + 2] = 1;
+  }
+  // Gaussian elimination within the band; the matrix of an interpolation
+  // like this one needs no pivoting.
+  for (int k = 0; k < n; ++k) {
+    const double pivot = band[k * width + p];
+    if (!(std::fabs(pivot) > 1e-300)) continue;
+    for (int row = k + 1; row <= k + p && row < n; ++row) {
+      const double factor = band[row * width + (k - row + p)] / pivot;
+      if (factor == 0) continue;
+      for (int column = k; column <= k + p && column < n; ++column)
+        band[row * width + (column - row + p)] -= factor * band[k * width + (column - k + p)];
+      control[3 * row] -= factor * control[3 * k];
+      control[3 * row + 1] -= factor * control[3 * k + 1];
+    }
+  }
+  for (int k = n - 1; k >= 0; --k) {
+    double x = control[3 * k], y = control[3 * k + 1];
+    for (int column = k + 1; column <= k + p && column < n; ++column) {
+      const double value = band[k * width + (column - k + p)];
+      x -= value * control[3 * column];
+      y -= value * control[3 * column + 1];
+    }
+    const double pivot = band[k * width + p];
+    control[3 * k] = std::fabs(pivot) > 1e-300 ? x / pivot : q[2 * k];
+    control[3 * k + 1] = std::fabs(pivot) > 1e-300 ? y / pivot : q[2 * k + 1];
+  }
+  FlattenSpline(pen, p, knots, knotCount, control, n);
+  arena.used = mark;
+}

@@ -1,0 +1,447 @@
+// HATCH: its boundary paths drawn as outlines, filled as a SOLID is when the
+// hatch is solid, or crossed by its pattern's lines cut to the boundary.
+//
+// The groups come in a fixed order whose codes mean different things in
+// different places (10 is the elevation point, a vertex, an edge's start,
+// a spline's control point and a seed point), so the paths are found in one
+// walk over the groups and each edge is read again from where it starts.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dxf/dxf_internal.h"
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+// Points of all boundaries of one hatch at most (16 bytes each, touched
+// only as far as used).
+constexpr int kMaxHatchPoints = 4 << 20;
+constexpr int kMaxLoops = 1 << 16;
+// Lines of one pattern family drawn at most; a finer family draws every
+// n-th line. And the dashes of one hatch at most: beyond, lines are whole.
+constexpr int64_t kMaxPatternLines = 4096;
+constexpr int64_t kMaxDashes = 200000;
+// Crossings of pattern lines with boundary pieces worked out at most.
+constexpr double kMaxCrossingWork = 50e6;
+
+// Where a walk over the groups is.
+enum class HatchPart { kHeader, kPolylinePath, kEdgePath, kAfterPaths };
+
+struct Loop {
+  int first, count;  // points in the point list
+  int flags;         // group 92
+};
+
+struct Boundaries {
+  double* points;  // x, y pairs
+  int count;
+  Loop* loops;
+  int loopCount;
+};
+
+// Whether the group ends the edge or path being read: a new edge, a new
+// path, the count of source objects (not in a spline edge, where 97 counts
+// its fit points), or the groups after the paths.
+bool EndsPiece(int32_t code, bool splineEdge) {
+  return code == 72 || code == 92 || code == 75 || code == 78 || code == 98 ||
+         (code == 97 && !splineEdge);
+}
+
+// The next group unless it ends the piece; the cursor stays before it then.
+bool NextInPiece(DxfGroupCursor& cursor, DxfGroup& group, bool splineEdge) {
+  DxfGroupCursor ahead = cursor;
+  const char* text;
+  if (!NextGroup(ahead, group, &text) || EndsPiece(group.code, splineEdge)) return false;
+  cursor = ahead;
+  return true;
+}
+
+// One edge of an edge path, whose type group (72) the cursor has just
+// passed, into the pen.
+void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& cursor) {
+  DxfGroup group;
+  if (type == 4) {
+    // A spline: its knots, control points (x, y, weight) and fit points.
+    const DxfGroupCursor start = cursor;
+    int knots = 0, controls = 0, fits = 0;
+    while (NextInPiece(cursor, group, true)) {
+      knots += group.code == 40;
+      controls += group.code == 10;
+      fits += group.code == 11;
+    }
+    const size_t mark = state.arena.used;
+    auto* knot = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (knots + 1)));
+    auto* control =
+        static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 3 * (controls + 1)));
+    auto* fit = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * (fits + 1)));
+    if (knot && control && fit) {
+      int degree = 3, k = 0, c = 0, f = 0, w = 0;
+      DxfGroupCursor at = start;
+      while (NextInPiece(at, group, true)) {
+        switch (group.code) {
+          case 94:
+            degree = static_cast<int>(std::fmax(-1, std::fmin(group.value, 99)));
+            break;
+          case 40:
+            knot[k++] = group.value;
+            break;
+          case 10:
+            control[3 * c] = group.value, control[3 * c + 1] = 0, control[3 * c + 2] = 1;
+            ++c;
+            break;
+          case 20:
+            if (c > 0) control[3 * (c - 1) + 1] = group.value;
+            break;
+          case 42:
+            if (w < c && group.value > 0 && std::isfinite(group.value))
+              control[3 * w + 2] = group.value;
+            ++w;
+            break;
+          case 11:
+            fit[2 * f] = group.value, fit[2 * f + 1] = 0, ++f;
+            break;
+          case 21:
+            if (f > 0) fit[2 * (f - 1) + 1] = group.value;
+            break;
+          default:
+            break;
+        }
+      }
+      if (c > 0)
+        FlattenSpline(pen, degree, knot, k, control, c);
+      else
+        FlattenFitPoints(pen, state.arena, fit, f);
+    }
+    state.arena.used = mark;
+    state.arena.full = false;
+    return;
+  }
+  double v[7] = {0, 0, 0, 0, 0, 0, 0};  // 10 20 11 21 40 50 51
+  bool counterClockwise = true;
+  while (NextInPiece(cursor, group, false)) {
+    switch (group.code) {
+      case 10:
+        v[0] = group.value;
+        break;
+      case 20:
+        v[1] = group.value;
+        break;
+      case 11:
+        v[2] = group.value;
+        break;
+      case 21:
+        v[3] = group.value;
+        break;
+      case 40:
+        v[4] = group.value;
+        break;
+      case 50:
+        v[5] = group.value;
+        break;
+      case 51:
+        v[6] = group.value;
+        break;
+      case 73:
+        counterClockwise = group.value != 0;
+        break;
+      default:
+        break;
+    }
+  }
+  if (type == 1) {  // a line
+    PenTo(pen, v[0], v[1]);
+    PenTo(pen, v[2], v[3]);
+    return;
+  }
+  if (type != 2 && type != 3) return;
+  // A circular arc (radius 40), or an elliptic one (major axis end 11, 21
+  // and minor ratio 40); angles in degrees.
+  double majorX = v[4], majorY = 0, minorX = 0, minorY = v[4];
+  if (type == 3) {
+    majorX = v[2], majorY = v[3];
+    minorX = -v[4] * v[3], minorY = v[4] * v[2];
+  }
+  double from = v[5] * kDegree, to = v[6] * kDegree;
+  if (!counterClockwise) {
+    // A clockwise arc gives its angles mirrored: the same arc with its minor
+    // axis turned over.
+    from = -from, to = -to;
+    minorX = -minorX, minorY = -minorY;
+  }
+  FlattenEllipse(pen, v[0], v[1], majorX, majorY, minorX, minorY, from, to);
+}
+
+// One path of a polyline's vertices, with their bulges when group 72 says
+// so; always closed.
+void FlattenPolylinePath(DxfPen& pen, DxfGroupCursor& cursor) {
+  DxfGroup group;
+  bool bulges = false, pending = false, any = false;
+  double x = 0, y = 0, b = 0;                  // the vertex being read
+  double lastX = 0, lastY = 0, lastBulge = 0;  // the one before it
+  double firstX = 0, firstY = 0;
+  auto emit = [&](double px, double py, double pb) {
+    if (!any) {
+      PenTo(pen, px, py);
+      firstX = px, firstY = py;
+      any = true;
+    } else if (bulges && lastBulge != 0) {
+      FlattenBulge(pen, lastX, lastY, px, py, lastBulge);
+    } else {
+      PenTo(pen, px, py);
+    }
+    lastX = px, lastY = py, lastBulge = pb;
+  };
+  while (NextInPiece(cursor, group, false)) {
+    if (group.code == 72 && !pending) bulges = group.value != 0;
+    if (group.code == 10) {
+      if (pending) emit(x, y, b);
+      pending = true;
+      x = group.value, y = 0, b = 0;
+    }
+    if (group.code == 20) y = group.value;
+    if (group.code == 42) b = group.value;
+  }
+  if (pending) emit(x, y, b);
+  if (any && (lastX != firstX || lastY != firstY || (bulges && lastBulge != 0)))
+    emit(firstX, firstY, 0);
+}
+
+// The boundaries as point lists in the arena, one loop for each path.
+Boundaries GatherBoundaries(DxfReaderState& state, const DxfEntityRecord* record,
+                            const DxfTransform& axes) {
+  Boundaries b{nullptr, 0, nullptr, 0};
+  b.loops = static_cast<Loop*>(ArenaTake(state.arena, sizeof(Loop) * kMaxLoops));
+  b.points = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * kMaxHatchPoints));
+  if (!b.loops || !b.points) return {nullptr, 0, nullptr, 0};
+  DxfPen pen = StartPen(state, axes, DxfStroke::kLineStroke, 0);
+  pen.collect = b.points;
+  pen.capacity = kMaxHatchPoints;
+  DxfGroupCursor cursor = GroupsOf(record);
+  DxfGroup group;
+  const char* text;
+  bool inPaths = false;
+  while (NextGroup(cursor, group, &text)) {
+    if (group.code == 75 || group.code == 78 || group.code == 98) inPaths = false;
+    if (group.code == 92 && b.loopCount < kMaxLoops) {
+      inPaths = true;
+      Loop& loop = b.loops[b.loopCount++];
+      loop = {pen.collected, 0, static_cast<int>(group.value)};
+      if (loop.flags & 2) FlattenPolylinePath(pen, cursor);
+      loop.count = pen.collected - loop.first;
+      continue;
+    }
+    if (inPaths && group.code == 72) {
+      FlattenEdge(pen, state, static_cast<int>(group.value), cursor);
+      b.loops[b.loopCount - 1].count = pen.collected - b.loops[b.loopCount - 1].first;
+    }
+  }
+  b.count = pen.collected;
+  return b;
+}
+
+// Whether a loop takes part in the fill and the pattern, as the hatch's
+// style (75) says: every loop (0, islands inside islands alternate), the
+// outer and the outermost ones (1), or only the outer ones (2).
+bool LoopCounts(const Boundaries& b, int index, int style) {
+  const int flags = b.loops[index].flags;
+  if (style == 0) return true;
+  int wanted = style == 1 ? (1 | 16) : 1;
+  bool anyFlagged = false;
+  for (int i = 0; i < b.loopCount; ++i) anyFlagged |= (b.loops[i].flags & wanted) != 0;
+  if (!anyFlagged) return style == 1 || index == 0;
+  return (flags & wanted) != 0;
+}
+
+// The counted loops as one polygon for an even-odd fill: each loop is
+// reached from the first point and left back to it, and those two edges
+// cancel each other.
+void FillLoops(DxfReaderState& state, const DxfTransform& axes, const Boundaries& b, int style) {
+  const size_t mark = state.arena.used;
+  auto* polygon = static_cast<double*>(
+      ArenaTake(state.arena, sizeof(double) * 2 * (b.count + 3 * b.loopCount + 1)));
+  if (!polygon) {
+    state.arena.used = mark;
+    state.arena.full = false;
+    return;
+  }
+  int n = 0;
+  double anchorX = 0, anchorY = 0;
+  for (int i = 0; i < b.loopCount; ++i) {
+    const Loop& loop = b.loops[i];
+    if (loop.count < 3 || !LoopCounts(b, i, style)) continue;
+    const double* p = b.points + 2 * loop.first;
+    if (n == 0) {
+      anchorX = p[0], anchorY = p[1];
+    } else {
+      polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
+    }
+    for (int j = 0; j < loop.count; ++j)
+      polygon[2 * n] = p[2 * j], polygon[2 * n + 1] = p[2 * j + 1], ++n;
+    polygon[2 * n] = p[0], polygon[2 * n + 1] = p[1], ++n;
+  }
+  if (n > 0 && (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY))
+    polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
+  if (n >= 3) OutputFill(state, axes, polygon, n);
+  state.arena.used = mark;
+}
+
+// One family of the pattern: parallel lines through the base point, each
+// the offset from the one before, dashed as the dash lengths say (a
+// positive length drawn, a negative one a gap, zero a dot), cut to the
+// inside of the counted loops.
+void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Boundaries& b,
+                       int style, double angle, double baseX, double baseY, double offsetX,
+                       double offsetY, const double* dashes, int dashCount, int64_t& dashBudget) {
+  const double dx = std::cos(angle * kDegree), dy = std::sin(angle * kDegree);
+  const double nx = -dy, ny = dx;
+  const double spacing = offsetX * nx + offsetY * ny;  // between lines
+  const double shift = offsetX * dx + offsetY * dy;    // of the dashes, line to line
+  if (!(std::fabs(spacing) > 0) || !std::isfinite(spacing) || !std::isfinite(shift)) return;
+  // The lines that cross the boundaries' box.
+  double low = INFINITY, high = -INFINITY;
+  int counted = 0;
+  for (int i = 0; i < b.loopCount; ++i) {
+    if (!LoopCounts(b, i, style)) continue;
+    const Loop& loop = b.loops[i];
+    for (int j = 0; j < loop.count; ++j) {
+      const double* p = b.points + 2 * (loop.first + j);
+      const double across = (p[0] - baseX) * nx + (p[1] - baseY) * ny;
+      low = std::fmin(low, across), high = std::fmax(high, across);
+    }
+    counted += loop.count;
+  }
+  if (!(high >= low) || !std::isfinite(high - low) || counted < 3) return;
+  double first = std::ceil(std::fmin(low / spacing, high / spacing));
+  double last = std::floor(std::fmax(low / spacing, high / spacing));
+  if (!(last >= first) || last - first > 1e12) return;
+  double step = std::ceil((last - first + 1) / kMaxPatternLines);
+  if (step < 1) step = 1;
+  if ((last - first + 1) / step * counted > kMaxCrossingWork)
+    step = std::ceil((last - first + 1) * counted / kMaxCrossingWork);
+  double dashLength = 0;
+  for (int i = 0; i < dashCount; ++i) dashLength += std::fabs(dashes[i]);
+  const bool dashed = dashCount > 0 && dashLength > 0 && std::isfinite(dashLength);
+  const size_t mark = state.arena.used;
+  auto* crossings = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (counted + 1)));
+  if (!crossings) {
+    state.arena.used = mark;
+    state.arena.full = false;
+    return;
+  }
+  for (double k = first; k <= last; k += step) {
+    const double ox = baseX + k * offsetX, oy = baseY + k * offsetY;
+    // Where the line crosses each boundary piece, along the line.
+    int n = 0;
+    for (int i = 0; i < b.loopCount; ++i) {
+      if (!LoopCounts(b, i, style)) continue;
+      const Loop& loop = b.loops[i];
+      for (int j = 0; j < loop.count; ++j) {
+        const double* p = b.points + 2 * (loop.first + j);
+        const double* q = b.points + 2 * (loop.first + (j + 1) % loop.count);
+        const double sp = (p[0] - ox) * nx + (p[1] - oy) * ny;
+        const double sq = (q[0] - ox) * nx + (q[1] - oy) * ny;
+        if ((sp > 0) == (sq > 0)) continue;
+        const double u = sp / (sp - sq);
+        const double cx = p[0] + u * (q[0] - p[0]), cy = p[1] + u * (q[1] - p[1]);
+        crossings[n++] = (cx - ox) * dx + (cy - oy) * dy;
+      }
+    }
+    std::sort(crossings, crossings + n);
+    for (int i = 0; i + 1 < n; i += 2) {
+      const double from = crossings[i], to = crossings[i + 1];
+      if (!dashed || dashBudget <= 0) {
+        OutputSegment(state, axes, ox + from * dx, oy + from * dy, ox + to * dx, oy + to * dy,
+                      DxfStroke::kExact);
+        continue;
+      }
+      // The dashes start at the line's origin, moved along by the shift.
+      const double phase = k * shift;
+      double at = phase + std::floor((from - phase) / dashLength) * dashLength;
+      for (int d = 0; at < to && dashBudget > 0; d = (d + 1) % dashCount) {
+        const double length = std::fabs(dashes[d]);
+        const double end = at + length;
+        if (dashes[d] >= 0 && end >= from) {
+          const double a = std::fmax(at, from), e = std::fmin(end, to);
+          OutputSegment(state, axes, ox + a * dx, oy + a * dy, ox + e * dx, oy + e * dy,
+                        DxfStroke::kExact);
+          --dashBudget;
+        }
+        at = end;
+      }
+    }
+  }
+  state.arena.used = mark;
+}
+
+}  // namespace
+
+void PlaceHatch(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
+  const DxfTransform axes =
+      Compose(t, NormalAxes(GroupValue(record, 210, 0), GroupValue(record, 220, 0),
+                            GroupValue(record, 230, 1), GroupValue(record, 30, 0)));
+  const size_t mark = state.arena.used;
+  const Boundaries b = GatherBoundaries(state, record, axes);
+  if (!b.points) {
+    state.arena.used = mark;
+    state.arena.full = false;
+    return;
+  }
+  // The outlines; in the first pass they are the hatch's bounds.
+  for (int i = 0; i < b.loopCount; ++i) {
+    const Loop& loop = b.loops[i];
+    for (int j = 0; j + 1 < loop.count; ++j) {
+      const double* p = b.points + 2 * (loop.first + j);
+      OutputSegment(state, axes, p[0], p[1], p[2], p[3], DxfStroke::kLineStroke);
+    }
+    if (loop.count > 2) {
+      const double* p = b.points + 2 * (loop.first + loop.count - 1);
+      const double* q = b.points + 2 * loop.first;
+      if (p[0] != q[0] || p[1] != q[1])
+        OutputSegment(state, axes, p[0], p[1], q[0], q[1], DxfStroke::kLineStroke);
+    }
+  }
+  if (state.pass == DxfPass::kDraw) {
+    int style = static_cast<int>(GroupValue(record, 75, 0));
+    if (style < 0 || style > 2) style = 0;
+    if (static_cast<int>(GroupValue(record, 70, 0)) & 1) {
+      FillLoops(state, axes, b, style);
+    } else {
+      // The pattern's families: 53 starts one, then its base (43, 44),
+      // offset (45, 46) and dashes (49).
+      int64_t dashBudget = kMaxDashes;
+      double family[5] = {0, 0, 0, 0, 0};
+      double dashes[64];
+      int dashCount = 0;
+      bool open = false;
+      auto finish = [&] {
+        if (open)
+          DrawPatternFamily(state, axes, b, style, family[0], family[1], family[2], family[3],
+                            family[4], dashes, dashCount, dashBudget);
+      };
+      DxfGroupCursor cursor = GroupsOf(record);
+      DxfGroup group;
+      const char* text;
+      bool afterPaths = false;
+      while (NextGroup(cursor, group, &text)) {
+        if (group.code == 78) afterPaths = true;
+        if (!afterPaths) continue;
+        if (group.code == 53) {
+          finish();
+          open = true;
+          family[0] = group.value;
+          family[1] = family[2] = family[3] = family[4] = 0;
+          dashCount = 0;
+        } else if (open && group.code >= 43 && group.code <= 46) {
+          family[group.code - 42] = group.value;
+        } else if (open && group.code == 49 && dashCount < 64) {
+          dashes[dashCount++] = group.value;
+        } else if (group.code == 98) {
+          break;
+        }
+      }
+      finish();
+    }
+  }
+  state.arena.used = mark;
+}
