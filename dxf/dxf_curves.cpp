@@ -243,103 +243,158 @@ void BasisFunctions(int span, double u, int p, const double* knots, double* n) {
 
 }  // namespace
 
-void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int count) {
+namespace {
+
+double Cross(double ax, double ay, double bx, double by) {
+  return std::fabs(ax * by - ay * bx);
+}
+
+// The unit tangent at fit point k from the chords about it (Akima's five
+// points): q[k] is the chord into point k, with two more made up at each
+// end by going on as the last two chords go.
+void EstimateTangent(const double* q, int k, double* tangent) {
+  const double* a = q + 2 * k;  // q[k - 1], q[k], q[k + 1], q[k + 2]
+  const double before = Cross(a[0], a[1], a[2], a[3]);
+  const double after = Cross(a[4], a[5], a[6], a[7]);
+  const double alpha = before + after > 0 ? before / (before + after) : 0.5;
+  const double x = (1 - alpha) * a[2] + alpha * a[4];
+  const double y = (1 - alpha) * a[3] + alpha * a[5];
+  const double length = std::hypot(x, y);
+  tangent[0] = length > 0 ? x / length : 0;
+  tangent[1] = length > 0 ? y / length : 0;
+}
+
+}  // namespace
+
+void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int count,
+                      const double* startTangent, const double* endTangent) {
   const size_t mark = arena.used;
-  // Repeated points are left out; finite ones only.
-  auto* q = static_cast<double*>(ArenaTake(arena, sizeof(double) * 2 * count));
-  auto* u = static_cast<double*>(ArenaTake(arena, sizeof(double) * count));
-  if (!q || !u) {
+  auto fail = [&] {
     arena.used = mark;
     arena.full = false;
-    return;
-  }
+  };
+  // Repeated points are left out; finite ones only.
+  auto* f = static_cast<double*>(ArenaTake(arena, sizeof(double) * 2 * (count + 1)));
+  if (!f) return fail();
   int n = 0;
   for (int i = 0; i < count; ++i) {
     const double x = points[2 * i], y = points[2 * i + 1];
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    if (n > 0 && x == q[2 * n - 2] && y == q[2 * n - 1]) continue;
-    q[2 * n] = x;
-    q[2 * n + 1] = y;
+    if (n > 0 && x == f[2 * n - 2] && y == f[2 * n - 1]) continue;
+    f[2 * n] = x;
+    f[2 * n + 1] = y;
     ++n;
   }
   LiftPen(pen);
   if (n < 3) {
-    for (int i = 0; i < n; ++i) PenTo(pen, q[2 * i], q[2 * i + 1]);
-    arena.used = mark;
-    return;
+    for (int i = 0; i < n; ++i) PenTo(pen, f[2 * i], f[2 * i + 1]);
+    return fail();
   }
-  // Global interpolation: a cubic B-spline through every point, its
-  // parameters spaced as the chords, its knots their averages.
-  const int p = 3;
-  double total = 0;
-  u[0] = 0;
-  for (int i = 1; i < n; ++i) {
-    total += std::hypot(q[2 * i] - q[2 * i - 2], q[2 * i + 1] - q[2 * i - 1]);
-    u[i] = total;
-  }
-  for (int i = 1; i < n; ++i)
-    u[i] = total > 0 && std::isfinite(total) ? u[i] / total : 1.0 * i / (n - 1);
-  const int knotCount = n + p + 1;
+  // A cubic through every point, as CAD programs make it: the parameters
+  // spaced as the chords and the knots at the points themselves, with the
+  // tangents at both ends given or estimated, each as long as the whole
+  // chain of chords. Points 0 to last; control points 0 to last + 2.
+  const int last = n - 1;
+  const int controls = n + 2;
+  const int knotCount = controls + 4;
+  auto* u = static_cast<double*>(ArenaTake(arena, sizeof(double) * n));
+  auto* q = static_cast<double*>(ArenaTake(arena, sizeof(double) * 2 * (n + 4)));
   auto* knots = static_cast<double*>(ArenaTake(arena, sizeof(double) * knotCount));
-  // The system is banded: row k has its p + 1 values from column span - p.
-  auto* band = static_cast<double*>(ArenaTake(arena, sizeof(double) * n * (2 * p + 1)));
-  auto* control = static_cast<double*>(ArenaTake(arena, sizeof(double) * 3 * n));
-  if (!knots || !band || !control) {
-    arena.used = mark;
-    arena.full = false;
-    return;
+  auto* band = static_cast<double*>(ArenaTake(arena, sizeof(double) * 7 * controls));
+  auto* control = static_cast<double*>(ArenaTake(arena, sizeof(double) * 3 * controls));
+  if (!u || !q || !knots || !band || !control) return fail();
+  // q[2 + k] holds the chord into point k (k = 1 to last), two made up ones
+  // at each end.
+  double total = 0;
+  for (int k = 1; k <= last; ++k) {
+    double* chord = q + 2 * (k + 1);
+    chord[0] = f[2 * k] - f[2 * k - 2];
+    chord[1] = f[2 * k + 1] - f[2 * k - 1];
+    total += std::hypot(chord[0], chord[1]);
   }
-  for (int i = 0; i <= p; ++i) {
+  for (int axis = 0; axis < 2; ++axis) {
+    q[2 + axis] = 2 * q[4 + axis] - q[6 + axis];
+    q[axis] = 2 * q[2 + axis] - q[4 + axis];
+    q[2 * (last + 2) + axis] = 2 * q[2 * (last + 1) + axis] - q[2 * last + axis];
+    q[2 * (last + 3) + axis] = 2 * q[2 * (last + 2) + axis] - q[2 * (last + 1) + axis];
+  }
+  if (!(total > 0) || !std::isfinite(total)) return fail();
+  u[0] = 0;
+  double run = 0;
+  for (int k = 1; k <= last; ++k) {
+    run += std::hypot(q[2 * (k + 1)], q[2 * (k + 1) + 1]);
+    u[k] = k == last ? 1 : run / total;
+  }
+  double start[2], end[2];
+  if (startTangent && std::hypot(startTangent[0], startTangent[1]) > 0) {
+    const double length = std::hypot(startTangent[0], startTangent[1]);
+    start[0] = startTangent[0] / length, start[1] = startTangent[1] / length;
+  } else {
+    EstimateTangent(q, 0, start);
+  }
+  if (endTangent && std::hypot(endTangent[0], endTangent[1]) > 0) {
+    const double length = std::hypot(endTangent[0], endTangent[1]);
+    end[0] = endTangent[0] / length, end[1] = endTangent[1] / length;
+  } else {
+    EstimateTangent(q, last, end);
+  }
+  for (int i = 0; i < 4; ++i) {
     knots[i] = 0;
     knots[knotCount - 1 - i] = 1;
   }
-  for (int j = 1; j < n - p; ++j) {
-    double sum = 0;
-    for (int i = j; i < j + p; ++i) sum += u[i];
-    knots[j + p] = sum / p;
-  }
-  // band[k][c - k + p] holds row k, column c.
-  const int width = 2 * p + 1;
-  std::memset(band, 0, sizeof(double) * n * width);
-  for (int k = 0; k < n; ++k) {
-    int span = p;
-    while (span < n - 1 && u[k] >= knots[span + 1]) ++span;
-    double basis[p + 1];
-    BasisFunctions(span, u[k], p, knots, basis);
-    for (int j = 0; j <= p; ++j) {
-      const int column = span - p + j;
-      const int at = column - k + p;
-      if (at >= 0 && at < width) band[k * width + at] = basis[j];
+  for (int k = 1; k < last; ++k) knots[3 + k] = u[k];
+  // The first two and last two control points follow from the ends and
+  // their tangents; each point between gives one row of the banded system,
+  // band[row][column - row + 3].
+  std::memset(band, 0, sizeof(double) * 7 * controls);
+  auto row = [&](int r, int column) -> double& { return band[7 * r + column - r + 3]; };
+  row(0, 0) = 1;
+  control[0] = f[0], control[1] = f[1];
+  row(1, 1) = 1;
+  control[3] = f[0] + u[1] / 3 * total * start[0];
+  control[4] = f[1] + u[1] / 3 * total * start[1];
+  for (int k = 1; k < last; ++k) {
+    const int span = 3 + k;  // the knot span that u[k] starts
+    double basis[4];
+    BasisFunctions(span, u[k], 3, knots, basis);
+    for (int j = 0; j < 4; ++j) {
+      const int column = span - 3 + j;
+      if (column - (k + 1) >= -3 && column - (k + 1) <= 3) row(k + 1, column) = basis[j];
     }
-    control[3 * k] = q[2 * k];
-    control[3 * k + 1] = q[2 * k + 1];
-    control[3 * k + 2] = 1;
+    control[3 * (k + 1)] = f[2 * k];
+    control[3 * (k + 1) + 1] = f[2 * k + 1];
   }
+  row(controls - 2, controls - 2) = 1;
+  control[3 * (controls - 2)] = f[2 * last] - (1 - u[last - 1]) / 3 * total * end[0];
+  control[3 * (controls - 2) + 1] = f[2 * last + 1] - (1 - u[last - 1]) / 3 * total * end[1];
+  row(controls - 1, controls - 1) = 1;
+  control[3 * (controls - 1)] = f[2 * last];
+  control[3 * (controls - 1) + 1] = f[2 * last + 1];
   // Gaussian elimination within the band; the matrix of an interpolation
   // like this one needs no pivoting.
-  for (int k = 0; k < n; ++k) {
-    const double pivot = band[k * width + p];
+  for (int k = 0; k < controls; ++k) {
+    const double pivot = row(k, k);
     if (!(std::fabs(pivot) > 1e-300)) continue;
-    for (int row = k + 1; row <= k + p && row < n; ++row) {
-      const double factor = band[row * width + (k - row + p)] / pivot;
+    for (int r = k + 1; r <= k + 3 && r < controls; ++r) {
+      const double factor = row(r, k) / pivot;
       if (factor == 0) continue;
-      for (int column = k; column <= k + p && column < n; ++column)
-        band[row * width + (column - row + p)] -= factor * band[k * width + (column - k + p)];
-      control[3 * row] -= factor * control[3 * k];
-      control[3 * row + 1] -= factor * control[3 * k + 1];
+      for (int column = k; column <= k + 3 && column < controls; ++column)
+        row(r, column) -= factor * row(k, column);
+      control[3 * r] -= factor * control[3 * k];
+      control[3 * r + 1] -= factor * control[3 * k + 1];
     }
   }
-  for (int k = n - 1; k >= 0; --k) {
+  for (int k = controls - 1; k >= 0; --k) {
     double x = control[3 * k], y = control[3 * k + 1];
-    for (int column = k + 1; column <= k + p && column < n; ++column) {
-      const double value = band[k * width + (column - k + p)];
-      x -= value * control[3 * column];
-      y -= value * control[3 * column + 1];
+    for (int column = k + 1; column <= k + 3 && column < controls; ++column) {
+      x -= row(k, column) * control[3 * column];
+      y -= row(k, column) * control[3 * column + 1];
     }
-    const double pivot = band[k * width + p];
-    control[3 * k] = std::fabs(pivot) > 1e-300 ? x / pivot : q[2 * k];
-    control[3 * k + 1] = std::fabs(pivot) > 1e-300 ? y / pivot : q[2 * k + 1];
+    const double pivot = row(k, k);
+    control[3 * k] = std::fabs(pivot) > 1e-300 ? x / pivot : x;
+    control[3 * k + 1] = std::fabs(pivot) > 1e-300 ? y / pivot : y;
+    control[3 * k + 2] = 1;
   }
-  FlattenSpline(pen, p, knots, knotCount, control, n);
+  FlattenSpline(pen, 3, knots, knotCount, control, controls);
   arena.used = mark;
 }

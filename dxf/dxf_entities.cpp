@@ -46,7 +46,7 @@ KeptCodes MakeKeptCodes() {
   set(DxfKind::kFace, {10, 20, 11, 21, 12, 22, 13, 23, 70});
   set(DxfKind::kEllipse, {10, 20, 11, 21, 31, 40, 41, 42});
   set(DxfKind::kEllipse, normal);
-  set(DxfKind::kSpline, {10, 20, 11, 21, 40, 41, 71});
+  set(DxfKind::kSpline, {10, 20, 11, 21, 12, 22, 13, 23, 40, 41, 71});
   set(DxfKind::kHatch, {10, 20, 30, 11, 21, 12, 22, 13, 23, 40, 41, 42, 43, 44, 45, 46, 49,
                         50, 51, 53, 70, 72, 73, 75, 78, 79, 91, 92, 93, 94, 95, 96, 97, 98});
   set(DxfKind::kHatch, normal);
@@ -484,11 +484,16 @@ void PlaceSpline(DxfReaderState& state, const DxfEntityRecord* record, const Dxf
     minX = std::fmin(minX, fit[2 * i]), maxX = std::fmax(maxX, fit[2 * i]);
     minY = std::fmin(minY, fit[2 * i + 1]), maxY = std::fmax(maxY, fit[2 * i + 1]);
   }
+  // The tangents at the ends of a spline through fit points, when given.
+  double given[2][2] = {{GroupValue(record, 12, 0), GroupValue(record, 22, 0)},
+                        {GroupValue(record, 13, 0), GroupValue(record, 23, 0)}};
+  const double* tangent[2] = {HasGroup(record, 12) ? given[0] : nullptr,
+                              HasGroup(record, 13) ? given[1] : nullptr};
   DxfPen pen = StartPen(state, t, DxfStroke::kLineStroke, std::hypot(maxX - minX, maxY - minY));
   if (controls > 0)
     FlattenSpline(pen, static_cast<int>(std::fmin(std::fmax(GroupValue(record, 71, 3), -1), 99)),
                   knot, knots, control, controls);
   else
-    FlattenFitPoints(pen, state.arena, fit, fits);
+    FlattenFitPoints(pen, state.arena, fit, fits, tangent[0], tangent[1]);
   state.arena.used = mark;
 }

@@ -40,19 +40,25 @@ struct Boundaries {
   int loopCount;
 };
 
-// Whether the group ends the edge or path being read: a new edge, a new
-// path, the count of source objects (not in a spline edge, where 97 counts
-// its fit points), or the groups after the paths.
-bool EndsPiece(int32_t code, bool splineEdge) {
-  return code == 72 || code == 92 || code == 75 || code == 78 || code == 98 ||
-         (code == 97 && !splineEdge);
+// What is being read of a path: a polyline path's vertices, an edge, or a
+// spline edge.
+enum class Piece { kPolylinePath, kEdge, kSplineEdge };
+
+// Whether the group ends the piece being read: a new edge (72 starts one in
+// an edge path, but says whether there are bulges in a polyline path), a new
+// path, the count of source objects (97, which counts a spline edge's fit
+// points inside one), or the groups after the paths.
+bool EndsPiece(int32_t code, Piece piece) {
+  if (code == 92 || code == 75 || code == 78 || code == 98) return true;
+  if (code == 72) return piece != Piece::kPolylinePath;
+  return code == 97 && piece != Piece::kSplineEdge;
 }
 
 // The next group unless it ends the piece; the cursor stays before it then.
-bool NextInPiece(DxfGroupCursor& cursor, DxfGroup& group, bool splineEdge) {
+bool NextInPiece(DxfGroupCursor& cursor, DxfGroup& group, Piece piece) {
   DxfGroupCursor ahead = cursor;
   const char* text;
-  if (!NextGroup(ahead, group, &text) || EndsPiece(group.code, splineEdge)) return false;
+  if (!NextGroup(ahead, group, &text) || EndsPiece(group.code, piece)) return false;
   cursor = ahead;
   return true;
 }
@@ -65,7 +71,7 @@ void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& c
     // A spline: its knots, control points (x, y, weight) and fit points.
     const DxfGroupCursor start = cursor;
     int knots = 0, controls = 0, fits = 0;
-    while (NextInPiece(cursor, group, true)) {
+    while (NextInPiece(cursor, group, Piece::kSplineEdge)) {
       knots += group.code == 40;
       controls += group.code == 10;
       fits += group.code == 11;
@@ -77,8 +83,11 @@ void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& c
     auto* fit = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * (fits + 1)));
     if (knot && control && fit) {
       int degree = 3, k = 0, c = 0, f = 0, w = 0;
+      // The tangents at the ends of the fit points, when given.
+      double given[2][2] = {{0, 0}, {0, 0}};
+      const double* tangent[2] = {nullptr, nullptr};
       DxfGroupCursor at = start;
-      while (NextInPiece(at, group, true)) {
+      while (NextInPiece(at, group, Piece::kSplineEdge)) {
         switch (group.code) {
           case 94:
             degree = static_cast<int>(std::fmax(-1, std::fmin(group.value, 99)));
@@ -104,6 +113,18 @@ void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& c
           case 21:
             if (f > 0) fit[2 * (f - 1) + 1] = group.value;
             break;
+          case 12:
+            given[0][0] = group.value, tangent[0] = given[0];
+            break;
+          case 22:
+            given[0][1] = group.value;
+            break;
+          case 13:
+            given[1][0] = group.value, tangent[1] = given[1];
+            break;
+          case 23:
+            given[1][1] = group.value;
+            break;
           default:
             break;
         }
@@ -111,7 +132,7 @@ void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& c
       if (c > 0)
         FlattenSpline(pen, degree, knot, k, control, c);
       else
-        FlattenFitPoints(pen, state.arena, fit, f);
+        FlattenFitPoints(pen, state.arena, fit, f, tangent[0], tangent[1]);
     }
     state.arena.used = mark;
     state.arena.full = false;
@@ -119,7 +140,7 @@ void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& c
   }
   double v[7] = {0, 0, 0, 0, 0, 0, 0};  // 10 20 11 21 40 50 51
   bool counterClockwise = true;
-  while (NextInPiece(cursor, group, false)) {
+  while (NextInPiece(cursor, group, Piece::kEdge)) {
     switch (group.code) {
       case 10:
         v[0] = group.value;
@@ -192,7 +213,7 @@ void FlattenPolylinePath(DxfPen& pen, DxfGroupCursor& cursor) {
     }
     lastX = px, lastY = py, lastBulge = pb;
   };
-  while (NextInPiece(cursor, group, false)) {
+  while (NextInPiece(cursor, group, Piece::kPolylinePath)) {
     if (group.code == 72 && !pending) bulges = group.value != 0;
     if (group.code == 10) {
       if (pending) emit(x, y, b);
@@ -273,12 +294,15 @@ void FillLoops(DxfReaderState& state, const DxfTransform& axes, const Boundaries
     const double* p = b.points + 2 * loop.first;
     if (n == 0) {
       anchorX = p[0], anchorY = p[1];
-    } else {
+    } else if (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY) {
       polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
     }
     for (int j = 0; j < loop.count; ++j)
       polygon[2 * n] = p[2 * j], polygon[2 * n + 1] = p[2 * j + 1], ++n;
-    polygon[2 * n] = p[0], polygon[2 * n + 1] = p[1], ++n;
+    // Back to the loop's first point, where the way back to the anchor
+    // starts.
+    if (p[2 * loop.count - 2] != p[0] || p[2 * loop.count - 1] != p[1])
+      polygon[2 * n] = p[0], polygon[2 * n + 1] = p[1], ++n;
   }
   if (n > 0 && (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY))
     polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;

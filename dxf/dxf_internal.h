@@ -371,8 +371,11 @@ void FlattenBulge(DxfPen& pen, double x1, double y1, double x2, double y2, doubl
 // nothing can be drawn of it.
 bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
                    const double* points, int pointCount);
-// A cubic through the fit points (x, y pairs).
-void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int count);
+// A cubic through the fit points (x, y pairs), leaving the first and
+// arriving at the last along the tangents when they are given (null when
+// not).
+void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int count,
+                      const double* startTangent, const double* endTangent);
 
 // --- Texts (dxf_text.cpp) -----------------------------------------------------------------
 

@@ -3,10 +3,12 @@
 # for the tests, from Debian packages:
 # - librecad-data: the hatch patterns (some written by AutoCAD with CRLF line
 #   ends, some by dxflib or libdxfrw, most bare files with only a few tables
-#   and LINE entities), the four misc parts (MTEXT, HATCH, arcs) and the
-#   architect's furniture blocks (TEXT, INSERT, LWPOLYLINE, ELLIPSE); many of
-#   them write their group codes without leading blanks. 98 files, land in
-#   patterns/ and library/.
+#   and LINE entities), the four misc parts (MTEXT, HATCH, arcs), the
+#   architect's furniture blocks (TEXT, INSERT, LWPOLYLINE, ELLIPSE) and the
+#   plant symbols (most of them full AC1021 files, with classes, objects and
+#   unused blocks of hatched arrows, from a writer none of the others use);
+#   many of them write their group codes without leading blanks. 131 files,
+#   land in patterns/ and library/.
 # - freecad-common: the drawing templates (frames and title blocks of lines
 #   and texts, group codes without blanks) and a square. 19 files, in
 #   freecad-common/.
@@ -16,13 +18,21 @@
 # - assimp-testmodels: a 3D modeller's exports, meshes of 3DFACE entities
 #   (an egg) and polyface meshes (a penguin), and a line test. 4 files, in
 #   assimp-testmodels/.
-# 154 files, 6 MB, from 49 MB of packages; fetched and unpacked once.
+# 187 files, 9 MB, from 49 MB of packages; fetched and unpacked once.
+# Beside them, in ezdxf/, the drawings that the writer of the DXF library
+# ezdxf (python3-ezdxf) makes with scripts/make-ezdxf-drawings.py: blocks,
+# curves, hatches, dimensions, texts, own axes, hidden layers, meshes and
+# extents of every kind. 11 files, written once.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/dxf-samples"
 # Written when every package is in; a new list of packages gets a new name.
-done_mark="$out/complete-4-packages"
+done_mark="$out/complete-4-packages-plants"
 
+if [ ! -f "$out/ezdxf/complete" ]; then
+  "$top/scripts/make-ezdxf-drawings.py" "$out/ezdxf"
+  touch "$out/ezdxf/complete"
+fi
 if [ -f "$done_mark" ]; then exit 0; fi
 mkdir -p "$out/download"
 cd "$out/download"
@@ -40,7 +50,7 @@ unpack() {
 }
 
 librecad=()
-for folder in patterns library/misc library/plan/architect; do
+for folder in patterns library/misc library/plan/architect library/plan/vegetation; do
   librecad+=("./usr/share/librecad/$folder/*.dxf")
 done
 # Drops ./usr/share/librecad: the files land in patterns/, library/misc/, ...

@@ -133,26 +133,6 @@ TEST(DxfLines, LongLinesKeepTheirLengthAndSplitBuffersJoin) {
 
 // --- Whole drawings through the window ---------------------------------------------------
 
-class DxfDrawing : public TracedWindowTest {
- protected:
-  void SetUp() override {
-    SeedRandomFraction(7);
-    OpenTracedWindow(3);
-  }
-  // The drawing calls made for the text (the queries and key checks left out).
-  std::vector<std::string> Draw(const std::string& text, bool sketched = false) {
-    DrawDxfFile(WriteDxfFile(text).c_str(), sketched);
-    std::vector<std::string> calls;
-    for (const std::string& line : TraceLines())
-      if (line.rfind("GraphMax", 0) != 0 && line.rfind("KeyWaiting", 0) != 0 &&
-          line.rfind("MakeRgbColor", 0) != 0)
-        calls.push_back(line);
-    return calls;
-  }
-};
-
-using Calls = std::vector<std::string>;
-
 const char* const kLine[] = {"  0", "LINE", "  8",   "0",   " 10",  "10.5", " 20", "20", " 30",
                              "0.0", " 11",  "100.4", " 21", "50.5", " 31",  "0.0", "  0"};
 
@@ -160,15 +140,6 @@ std::string LineEntity() {
   std::string text;
   for (const char* line : kLine) text += std::string(line) + "\n";
   return text;
-}
-
-// The entities in a drawing whose header extents are the window's own, 0, 0
-// to 799, 599: one drawing unit is one pixel, y upwards from the bottom row.
-std::string Framed(const std::string& entities) {
-  return DxfText({"  0", "SECTION", "  2", "HEADER",  "  9", "$EXTMIN", " 10", "0",
-                  " 20", "0",       "  9", "$EXTMAX", " 10", "799",     " 20", "599",
-                  "  0", "ENDSEC",  "  0", "SECTION", "  2", "ENTITIES"}) +
-         entities + DxfText({"  0", "ENDSEC", "  0", "EOF"});
 }
 
 TEST_F(DxfDrawing, LineInAWindowSizedFrameIsMappedOneToOne) {
