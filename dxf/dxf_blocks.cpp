@@ -57,8 +57,8 @@ void ReadLayerEntry(DxfReaderState& state) {
   const bool hidden =
       GroupValue(record, 62, 7) < 0 || (static_cast<int>(GroupValue(record, 70, 0)) & 1);
   state.arena.used = mark;
-  // The layers are kept in the first pass; the second finds them there.
-  if (!name || !hidden || state.pass != DxfPass::kMeasure || LayerIsHidden(state, name)) return;
+  // The layers are kept the first time through the file.
+  if (!name || !hidden || !state.firstScan || LayerIsHidden(state, name)) return;
   char copy[kMaxDxfLineText + 1];
   std::snprintf(copy, sizeof copy, "%s", name);
   uint32_t slot = NameHash(copy) % kDxfLayerSlots;
@@ -103,9 +103,9 @@ void ReadBlockStart(DxfReaderState& state) {
   if (const char* given = GroupText(record, 2)) std::snprintf(name, sizeof name, "%s", given);
   const double baseX = GroupValue(record, 10, 0), baseY = GroupValue(record, 20, 0);
   state.arena.used = mark;
-  // Blocks are kept in the first pass; in the second their entities are
-  // read past. A name met again keeps its first definition.
-  if (state.pass != DxfPass::kMeasure || name[0] == 0 || FindBlock(state, name) >= 0 ||
+  // Blocks are kept the first time through the file; after that their
+  // entities are read past. A name met again keeps its first definition.
+  if (!state.firstScan || name[0] == 0 || FindBlock(state, name) >= 0 ||
       state.blockCount >= kMaxDxfBlocks)
     return;
   const uint32_t kept = KeepName(state.arena, name);
@@ -135,6 +135,14 @@ void ReadBlockEnd(DxfReaderState& state) {
 // --- Placing ----------------------------------------------------------------------------
 
 namespace {
+
+// A reference to a block not read (yet): when the block comes later in the
+// file, what was drawn at once lacks it.
+void NoteMissingBlock(DxfReaderState& state, int32_t index) {
+  if (index >= 0 || state.missedBlock) return;
+  state.missedBlock = true;
+  state.blocksAtFirstMiss = state.blockCount;
+}
 
 // A count of rows or columns: 1 to 65535.
 double CellCount(double value) {
@@ -199,6 +207,7 @@ void PlaceInsert(DxfReaderState& state, const DxfEntityRecord* record, const Dxf
                  int depth, bool hidden) {
   const char* name = GroupText(record, 2);
   const int32_t index = name ? FindBlock(state, name) : -1;
+  NoteMissingBlock(state, index);
   if (index < 0 || CannotPlace(state, index, depth)) return;
   const double perCell = BlockEntities(state, index);
   if (perCell == 0) return;
@@ -242,6 +251,7 @@ void PlaceDimension(DxfReaderState& state, const DxfEntityRecord* record, const 
                     int depth, bool hidden) {
   const char* name = GroupText(record, 2);
   const int32_t index = name ? FindBlock(state, name) : -1;
+  NoteMissingBlock(state, index);
   if (index < 0 || CannotPlace(state, index, depth)) return;
   const DxfTransform moved = {1, 0, 0, 1, GroupValue(record, 12, 0), GroupValue(record, 22, 0)};
   PlaceBlock(state, index, Compose(t, moved), depth, hidden);

@@ -58,6 +58,9 @@ void FlattenEllipse(DxfPen& pen, double cx, double cy, double majorX, double maj
   if (sweep < 0) sweep = std::fmod(sweep, 2 * kPi) + 2 * kPi;
   if (sweep == 0 || sweep > 2 * kPi) sweep = 2 * kPi;
   if (!std::isfinite(sweep)) return;
+  const double reachX = std::fabs(majorX) + std::fabs(minorX);
+  const double reachY = std::fabs(majorY) + std::fabs(minorY);
+  if (PenSkips(pen, cx - reachX, cy - reachY, cx + reachX, cy + reachY)) return;
   LiftPen(pen);
   FlattenEllipseSweep(pen, cx, cy, majorX, majorY, minorX, minorY, std::fmod(start, 2 * kPi), sweep,
                       true);
@@ -79,6 +82,10 @@ void FlattenBulge(DxfPen& pen, double x1, double y1, double x2, double y2, doubl
   const double cx = (x1 + x2) / 2 - dy / chord * offset;
   const double cy = (y1 + y2) / 2 + dx / chord * offset;
   const double radius = std::hypot(x1 - cx, y1 - cy);
+  if (PenSkips(pen, cx - radius, cy - radius, cx + radius, cy + radius)) {
+    PenTo(pen, x2, y2);
+    return;
+  }
   const double start = std::atan2(y1 - cy, x1 - cx);
   if (angle > 0) {
     FlattenEllipseSweep(pen, cx, cy, radius, 0, 0, radius, start, angle, false);
@@ -200,6 +207,17 @@ bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
         uniform[i] = static_cast<double>(i - degree) / (pointCount - degree);
     }
     knots = uniform;
+  }
+  // The curve lies within its control points' hull (weights are
+  // positive).
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (int i = 0; i < pointCount; ++i) {
+    minX = std::fmin(minX, points[3 * i]), maxX = std::fmax(maxX, points[3 * i]);
+    minY = std::fmin(minY, points[3 * i + 1]), maxY = std::fmax(maxY, points[3 * i + 1]);
+  }
+  if (PenSkips(pen, minX, minY, maxX, maxY)) {
+    pen.state->arena.used = mark;
+    return true;
   }
   const SplineCurve curve{degree, knots, points, pointCount};
   int64_t pieces = 0;

@@ -74,8 +74,11 @@ bool ReadGroupsInto(DxfReaderState& state, DxfKind codesOf) {
       if (group) *group = {code, -1, value};
       continue;
     }
+    if (!KeepsText(code)) {
+      SkipTextLine(state);
+      continue;
+    }
     ReadTextLine(state, state.textLine);
-    if (!KeepsText(code)) continue;
     const DxfLine& line = state.textLine;
     const int32_t length = line.length < kMaxDxfLineText ? line.length : kMaxDxfLineText;
     auto* group = static_cast<DxfGroup*>(ArenaTake(arena, sizeof(DxfGroup) + length + 1));

@@ -190,6 +190,14 @@ struct DxfReaderState {
   double leftOut;
   // A key came while a long placement went on: the pass ends.
   bool stopped;
+  // The first time through the file, which keeps the header's values, the
+  // layers and the blocks.
+  bool firstScan;
+  // Whether the first scan has decided to draw at once, with the header's
+  // extents, at its first entity; and whether a reference then named a
+  // block not yet read.
+  bool decidedAtOnce, drawingAtOnce, missedBlock;
+  int32_t blocksAtFirstMiss;
 
   uint8_t pointColour;
 };
@@ -208,6 +216,8 @@ void CloseDxfFile(DxfReaderState& state);
 // Reads up to the next line end (LF, CR, or CR LF) and past it. At the end of
 // the text: an empty line, nothing consumed.
 void ReadTextLine(DxfReaderState& state, DxfLine& target);
+// Moves past the next line end without keeping the line.
+void SkipTextLine(DxfReaderState& state);
 // Whether every byte of the readable text has been consumed.
 bool AtDxfTextEnd(DxfReaderState& state);
 
@@ -300,8 +310,13 @@ bool KeepsCircles(const DxfTransform& t);
 // included.
 DxfTransform NormalAxes(double nx, double ny, double nz, double elevation);
 
-// Sets the mapping from the header extents and the bounds of the first
-// pass.
+// Whether the header gives both extents, finite and of some width and
+// height; and whether they also hold the bounds found so far within half
+// their size on every side.
+bool HeaderExtentsUsable(const DxfReaderState& state);
+bool HeaderExtentsFit(const DxfReaderState& state);
+// Sets the mapping from the header extents when they fit, else from the
+// bounds found.
 void ChooseMapping(DxfReaderState& state);
 // Window positions, rounded to whole pixels but kept as doubles: the callers
 // check that they fit before handing them on.
@@ -355,6 +370,10 @@ struct DxfPen {
 };
 DxfPen StartPen(DxfReaderState& state, const DxfTransform& t, DxfStroke stroke, double size);
 void PenTo(DxfPen& pen, double x, double y);
+// Whether a curve within the box (in the entity's own units) can add
+// nothing to what the pen does: while measuring, a box inside the bounds
+// found so far.
+bool PenSkips(const DxfPen& pen, double minX, double minY, double maxX, double maxY);
 void LiftPen(DxfPen& pen);
 
 // --- Curves (dxf_curves.cpp) --------------------------------------------------------------

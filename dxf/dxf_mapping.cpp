@@ -78,27 +78,26 @@ void ExtendBounds(DxfReaderState& state, double x, double y) {
   if (y > b.maxY) b.maxY = y;
 }
 
-namespace {
-
-// Whether the header's extents are there and fit the drawing: finite, of
-// some width and height, and holding its bounds within half their size on
-// every side. Writers leave them out, at zero, stale, or as placeholders.
-bool HeaderExtentsFit(const DxfReaderState& state) {
+bool HeaderExtentsUsable(const DxfReaderState& state) {
   const double minX = state.extMinX, minY = state.extMinY;
   const double maxX = state.extMaxX, maxY = state.extMaxY;
   if (state.extentsRead < 2) return false;
   if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
     return false;
   const double width = maxX - minX, height = maxY - minY;
-  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
-    return false;
-  const DxfBounds& b = state.bounds;
-  if (!b.any) return true;
-  return b.minX >= minX - width / 2 && b.maxX <= maxX + width / 2 && b.minY >= minY - height / 2 &&
-         b.maxY <= maxY + height / 2;
+  return width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height);
 }
 
-}  // namespace
+// Writers leave the extents out, at zero, stale, or as placeholders: they
+// count only when they hold the drawing's own bounds.
+bool HeaderExtentsFit(const DxfReaderState& state) {
+  if (!HeaderExtentsUsable(state)) return false;
+  const double width = state.extMaxX - state.extMinX, height = state.extMaxY - state.extMinY;
+  const DxfBounds& b = state.bounds;
+  if (!b.any) return true;
+  return b.minX >= state.extMinX - width / 2 && b.maxX <= state.extMaxX + width / 2 &&
+         b.minY >= state.extMinY - height / 2 && b.maxY <= state.extMaxY + height / 2;
+}
 
 void ChooseMapping(DxfReaderState& state) {
   const double windowX = state.screenX1, windowY = state.screenY1;

@@ -1,6 +1,6 @@
-// What entities draw, in drawing units through their transform: in the
-// first pass each point only widens the drawing's bounds, in the second it
-// is mapped to the window and drawn.
+// What entities draw, in drawing units through their transform: each point
+// widens the drawing's bounds, and while drawing is mapped to the window and
+// drawn.
 #include <cmath>
 #include <cstdint>
 
@@ -47,11 +47,9 @@ void OutputSegment(DxfReaderState& state, const DxfTransform& t, double x1, doub
   double ax, ay, bx, by;
   ApplyTransform(t, x1, y1, ax, ay);
   ApplyTransform(t, x2, y2, bx, by);
-  if (Measuring(state)) {
-    ExtendBounds(state, ax, ay);
-    ExtendBounds(state, bx, by);
-    return;
-  }
+  ExtendBounds(state, ax, ay);
+  ExtendBounds(state, bx, by);
+  if (Measuring(state)) return;
   if (stroke == DxfStroke::kLineStroke)
     StrokeLine(state.sketched, MapX(state, ax), MapY(state, ay), MapX(state, bx), MapY(state, by));
   else
@@ -68,11 +66,9 @@ void OutputCircle(DxfReaderState& state, const DxfTransform& t, double x, double
   double cx, cy;
   ApplyTransform(t, x, y, cx, cy);
   const double radius = std::fabs(r) * StretchOf(t);
-  if (Measuring(state)) {
-    ExtendBounds(state, cx - radius, cy - radius);
-    ExtendBounds(state, cx + radius, cy + radius);
-    return;
-  }
+  ExtendBounds(state, cx - radius, cy - radius);
+  ExtendBounds(state, cx + radius, cy + radius);
+  if (Measuring(state)) return;
   StrokeCircle(state.sketched, MapX(state, cx), MapY(state, cy), MapRadius(state, radius));
 }
 
@@ -150,10 +146,8 @@ void OutputArc(DxfReaderState& state, const DxfTransform& t, double x, double y,
     start = turn - endAngle;
     end = turn - startAngle;
   }
-  if (Measuring(state)) {
-    MeasureArc(state, cx, cy, radius, start, end);
-    return;
-  }
+  MeasureArc(state, cx, cy, radius, start, end);
+  if (Measuring(state)) return;
   const double windowX = MapX(state, cx);
   const double windowY = MapY(state, cy);
   const double windowRadius = MapRadius(state, radius);
@@ -168,10 +162,8 @@ void OutputArc(DxfReaderState& state, const DxfTransform& t, double x, double y,
 void OutputPoint(DxfReaderState& state, const DxfTransform& t, double x, double y) {
   double px, py;
   ApplyTransform(t, x, y, px, py);
-  if (Measuring(state)) {
-    ExtendBounds(state, px, py);
-    return;
-  }
+  ExtendBounds(state, px, py);
+  if (Measuring(state)) return;
   const double windowX = MapX(state, px);
   const double windowY = MapY(state, py);
   if (!Fits16(windowX) || !Fits16(windowY)) return;
@@ -179,14 +171,12 @@ void OutputPoint(DxfReaderState& state, const DxfTransform& t, double x, double 
 }
 
 void OutputFill(DxfReaderState& state, const DxfTransform& t, const double* xy, int count) {
-  if (Measuring(state)) {
-    for (int i = 0; i < count; ++i) {
-      double px, py;
-      ApplyTransform(t, xy[2 * i], xy[2 * i + 1], px, py);
-      ExtendBounds(state, px, py);
-    }
-    return;
+  for (int i = 0; i < count; ++i) {
+    double px, py;
+    ApplyTransform(t, xy[2 * i], xy[2 * i + 1], px, py);
+    ExtendBounds(state, px, py);
   }
+  if (Measuring(state)) return;
   const size_t mark = state.arena.used;
   auto* points = static_cast<GraphPoint*>(
       ArenaTake(state.arena, sizeof(GraphPoint) * static_cast<size_t>(count)));
@@ -215,10 +205,8 @@ void OutputText(DxfReaderState& state, const DxfTransform& t, const DxfTextPlace
                 const char* text) {
   double px, py;
   ApplyTransform(t, place.x, place.y, px, py);
-  if (Measuring(state)) {
-    ExtendBounds(state, px, py);
-    return;
-  }
+  ExtendBounds(state, px, py);
+  if (Measuring(state)) return;
   // The text's own up and along directions through the transform give its
   // height and turn in the drawing.
   const double r = place.rotation * kDegree;
@@ -281,6 +269,22 @@ void PenTo(DxfPen& pen, double x, double y) {
   pen.started = true;
   pen.x = x;
   pen.y = y;
+}
+
+bool PenSkips(const DxfPen& pen, double minX, double minY, double maxX, double maxY) {
+  const DxfReaderState& state = *pen.state;
+  if (!Measuring(state) || !state.bounds.any || pen.collect) return false;
+  const double xs[2] = {minX, maxX}, ys[2] = {minY, maxY};
+  for (double x : xs) {
+    for (double y : ys) {
+      double px, py;
+      ApplyTransform(*pen.t, x, y, px, py);
+      if (!(px >= state.bounds.minX && px <= state.bounds.maxX && py >= state.bounds.minY &&
+            py <= state.bounds.maxY))
+        return false;
+    }
+  }
+  return true;
 }
 
 void LiftPen(DxfPen& pen) {

@@ -88,8 +88,19 @@ void ReadEntity(DxfReaderState& state, DxfKind kind) {
     return;
   }
   if (state.inBlockDefinition) {
-    if (state.pass != DxfPass::kMeasure || state.currentBlock < 0) state.arena.used = mark;
+    if (!state.firstScan || state.currentBlock < 0) state.arena.used = mark;
     return;
+  }
+  if (!state.decidedAtOnce) {
+    // At the first entity, with the header read: when it gives extents,
+    // drawing starts at once with them, as most drawings' extents are
+    // right; the bounds found meanwhile tell afterwards whether they were.
+    state.decidedAtOnce = true;
+    if (HeaderExtentsUsable(state)) {
+      ChooseMapping(state);
+      state.pass = DxfPass::kDraw;
+      state.drawingAtOnce = true;
+    }
   }
   if (!EntityIsHidden(state, record)) PlaceEntity(state, record, kIdentity, 0, false);
   state.arena.used = mark;
@@ -113,7 +124,7 @@ void ReadHeaderText(DxfReaderState& state, char* out, size_t capacity) {
 
 void ReadHeader(DxfReaderState& state) {
   const DxfLine& keyword = state.keywordLine;
-  if (state.extentsRead < 2 && state.pass == DxfPass::kMeasure) {
+  if (state.extentsRead < 2 && state.firstScan) {
     if (LineIs(keyword, "$EXTMIN")) ReadExtent(state, state.extMinX, state.extMinY);
     if (!state.ranOut && LineIs(keyword, "$EXTMAX"))
       ReadExtent(state, state.extMaxX, state.extMaxY);
@@ -158,6 +169,21 @@ void RunDxfScan(DxfReaderState& state) {
   }
 }
 
+namespace {
+
+// Another pass over the whole file, from its start.
+void RunAgain(DxfReaderState& state) {
+  RewindDxfFile(state);
+  state.inBlockDefinition = false;
+  state.currentBlock = -1;
+  state.placed = 0;
+  state.leftOut = 0;
+  state.missedBlock = false;
+  RunDxfScan(state);
+}
+
+}  // namespace
+
 void DrawDxfFile(const char* fileName, bool sketched) {
   // The read buffer and the block table make the record large: kept off
   // the stack. dxf-view draws one file at a time, on one thread.
@@ -175,16 +201,28 @@ void DrawDxfFile(const char* fileName, bool sketched) {
   ResetDxfArena(state.arena);
   try {
     state.pass = DxfPass::kMeasure;
+    state.firstScan = true;
     RunDxfScan(state);
-    if (!state.stopped) {
-      ChooseMapping(state);
-      RewindDxfFile(state);
-      state.pass = DxfPass::kDraw;
-      state.inBlockDefinition = false;
-      state.currentBlock = -1;
-      state.placed = 0;
-      state.leftOut = 0;
-      RunDxfScan(state);
+    state.firstScan = false;
+    // A reference drawn at once before its block was read left that block
+    // out of the picture and the bounds.
+    const bool blockCameLate = state.missedBlock && state.blockCount > state.blocksAtFirstMiss;
+    if (!state.stopped && !(state.drawingAtOnce && !blockCameLate && HeaderExtentsFit(state))) {
+      if (state.drawingAtOnce) {
+        // Drawn with extents that do not hold the drawing, or without a
+        // block: again, with the drawing's own bounds.
+        ClearGraphWindow();
+        if (blockCameLate) {
+          state.bounds = {};
+          state.pass = DxfPass::kMeasure;
+          RunAgain(state);
+        }
+      }
+      if (!state.stopped) {
+        ChooseMapping(state);
+        state.pass = DxfPass::kDraw;
+        RunAgain(state);
+      }
     }
   } catch (const DxfRunError&) {
     CloseDxfFile(state);

@@ -67,8 +67,14 @@ void ConsumeLine(DxfReaderState& state, DxfLine* target) {
     if (!ByteAvailable(state)) return;
     const uint8_t* start = state.readBuffer + state.bufferIndex;
     const uint8_t* end = state.readBuffer + state.bufferLength;
+    // Bytes above 26 end no line: one comparison each for nearly all of
+    // them.
     const uint8_t* p = start;
-    while (p < end && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
+    for (;;) {
+      while (p<end&& * p> kEndOfText) ++p;
+      if (p == end || *p == '\n' || *p == '\r' || *p == kEndOfText) break;
+      ++p;
+    }
     if (target) AppendToLine(*target, start, static_cast<int32_t>(p - start));
     state.bufferIndex += static_cast<int32_t>(p - start);
     if (p == end) continue;  // the line goes on in the next part of the file
@@ -184,6 +190,11 @@ void ReadTextLine(DxfReaderState& state, DxfLine& target) {
   ConsumeLine(state, &target);
   PadGroupCode(state, target, codePosition);
   state.lastLineStartsEntity = LineIs(target, group::kEntityStart);
+}
+
+void SkipTextLine(DxfReaderState& state) {
+  ConsumeLine(state, nullptr);
+  state.lastLineStartsEntity = false;
 }
 
 bool AtDxfTextEnd(DxfReaderState& state) {

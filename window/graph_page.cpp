@@ -107,6 +107,29 @@ void PageCircle(GraphPage& page, int64_t cx, int64_t cy, int64_t radius, uint32_
   WalkCircle(radius, [&](int64_t dx, int64_t dy) { PagePlot(page, cx + dx, cy + dy, colour); });
 }
 
+namespace {
+
+// What a quarter of the circle holds of an arc: all of it, none of it, or a
+// part that only the angle of each pixel tells.
+enum class QuarterOfArc { kInside, kOutside, kEachPixel };
+
+// The quarter whose angles (as atan2 gives them, in degrees) run from lo to
+// lo + 90. A pixel off the axes lies inside its quarter by at least the angle
+// of one pixel at the largest radius (over a thousandth of a degree), far
+// more than the rounding of its angle: so unless one of the arc's ends falls
+// within the quarter, the test of each such pixel comes out the same, and is
+// made once. Pixels on the axes are tested one by one.
+QuarterOfArc ClassifyQuarter(int lo, int start, int sweep) {
+  int from = (lo - start) % 360;  // where the quarter starts, past the arc's start
+  if (from < 0) from += 360;
+  if (from + 90 > 360) return QuarterOfArc::kEachPixel;
+  if (from + 90 <= sweep) return QuarterOfArc::kInside;
+  if (from >= sweep) return QuarterOfArc::kOutside;
+  return QuarterOfArc::kEachPixel;
+}
+
+}  // namespace
+
 void PageArc(GraphPage& page, int64_t cx, int64_t cy, int startAngle, int endAngle, int64_t radius,
              uint32_t colour) {
   const int64_t difference = static_cast<int64_t>(endAngle) - startAngle;
@@ -114,17 +137,28 @@ void PageArc(GraphPage& page, int64_t cx, int64_t cy, int startAngle, int endAng
   const int start = Modulo360(startAngle);
   const int sweep = Modulo360(difference);
   constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+  // The quarters up-right (0 to 90), up-left (90 to 180), down-left (-180 to
+  // -90) and down-right (-90 to 0), window y being downwards.
+  const QuarterOfArc quarters[4] = {
+      ClassifyQuarter(0, start, sweep), ClassifyQuarter(90, start, sweep),
+      ClassifyQuarter(-180, start, sweep), ClassifyQuarter(-90, start, sweep)};
   WalkCircle(radius, [&](int64_t dx, int64_t dy) {
     const int64_t x = cx + dx;
     const int64_t y = cy + dy;
     if (x < 0 || x >= kPageWidth || y < 0 || y >= kPageHeight) return;
     if (!whole) {
-      // Screen y grows downwards, so the angle is measured against -dy.
-      double angle = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * kDegrees;
-      double fromStart = angle - start;
-      while (fromStart < 0) fromStart += 360.0;
-      while (fromStart >= 360.0) fromStart -= 360.0;
-      if (fromStart > sweep + 1e-9) return;
+      const int quarter = -dy >= 0 ? (dx >= 0 ? 0 : 1) : (dx <= 0 ? 2 : 3);
+      const QuarterOfArc decided =
+          dx == 0 || dy == 0 ? QuarterOfArc::kEachPixel : quarters[quarter];
+      if (decided == QuarterOfArc::kOutside) return;
+      if (decided == QuarterOfArc::kEachPixel) {
+        // Screen y grows downwards, so the angle is measured against -dy.
+        double angle = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * kDegrees;
+        double fromStart = angle - start;
+        while (fromStart < 0) fromStart += 360.0;
+        while (fromStart >= 360.0) fromStart -= 360.0;
+        if (fromStart > sweep + 1e-9) return;
+      }
     }
     page.pixels[y][x] = colour;
   });

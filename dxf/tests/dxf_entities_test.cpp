@@ -3,6 +3,7 @@
 // choice of extents or bounds for the one scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -533,8 +534,25 @@ TEST_F(DxfDrawing, HeaderExtentsOrTheDrawingsOwnBoundsGiveOneScale) {
   };
   for (const Case& c : cases) {
     SetUp();
-    EXPECT_EQ(Draw(c.text), Calls{c.call}) << c.name;
+    // Extents that do not hold the drawing have drawn it once at once: the
+    // window is cleared and the drawing drawn again.
+    const Calls calls = Draw(c.text);
+    const auto clear = std::find(calls.rbegin(), calls.rend(), "ClearGraphWindow");
+    EXPECT_EQ(Calls(clear.base(), calls.end()), Calls{c.call}) << c.name;
   }
+}
+
+TEST_F(DxfDrawing, ABlockReadAfterItsReferenceIsDrawnToo) {
+  const std::string late = DxfText({"  0", "SECTION", "  2", "ENTITIES"}) +
+                           Entity("INSERT", {{2, "B"}, {10, "100"}, {20, "100"}}) +
+                           Entity("LINE", {{10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}}) +
+                           DxfText({"  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS"}) + kBlockB +
+                           DxfText({"  0", "ENDSEC", "  0", "EOF"});
+  const std::string header = DxfText({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10",
+                                      "0", " 20", "0", "  9", "$EXTMAX", " 10", "799", " 20",
+                                      "599", "  0", "ENDSEC"});
+  EXPECT_EQ(Draw(header + late), (Calls{"DrawLine 0 599 5 594", "ClearGraphWindow",
+                                        "DrawLine 100 499 120 499", "DrawLine 0 599 5 594"}));
 }
 
 }  // namespace

@@ -187,6 +187,41 @@ TEST(PageArc, RunsCounterClockwiseFromTheRight) {
   }
 }
 
+// The plain arc that the quarters decided at once must equal: the circle's
+// pixels, each kept when its own angle lies on the arc.
+Pixels PlainArc(int cx, int cy, int start, int end, int radius) {
+  Fixture circle;
+  PageCircle(*circle.page, cx, cy, radius, 1);
+  const int64_t difference = static_cast<int64_t>(end) - start;
+  int from = start % 360;
+  if (from < 0) from += 360;
+  int sweep = static_cast<int>(difference % 360);
+  if (sweep < 0) sweep += 360;
+  Pixels kept;
+  for (auto [x, y] : Lit(*circle.page)) {
+    double angle = std::atan2(static_cast<double>(cy - y), static_cast<double>(x - cx)) * 180.0 /
+                   3.14159265358979323846;
+    double fromStart = angle - from;
+    while (fromStart < 0) fromStart += 360.0;
+    while (fromStart >= 360.0) fromStart -= 360.0;
+    if (difference >= 360 || fromStart <= sweep + 1e-9) kept.insert({x, y});
+  }
+  return kept;
+}
+
+TEST(PageArc, EqualsThePixelByPixelArc) {
+  for (int radius : {1, 7, 40, 250}) {
+    for (int start = -450; start <= 450; start += 45) {
+      for (int sweep : {0, 1, 89, 90, 91, 270, 360}) {
+        Fixture f;
+        PageArc(*f.page, 400, 300, start, start + sweep, radius, 1);
+        ASSERT_EQ(Lit(*f.page), PlainArc(400, 300, start, start + sweep, radius))
+            << radius << " " << start << " " << sweep;
+      }
+    }
+  }
+}
+
 TEST(PageArc, FullTurnIsTheCircle) {
   Fixture arc, circle;
   PageArc(*arc.page, 400, 300, 0, 360, 77, 1);
