@@ -74,8 +74,8 @@ void CountLinesWithWc(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: dxf-bench FILE.dxf\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: dxf-bench FILE.dxf [BLOCKS.dxf]\n");
     return 2;
   }
   const char* path = argv[1];
@@ -112,6 +112,20 @@ int main(int argc, char** argv) {
     CountLinesWithWc(path);
     floor = std::min(floor, Seconds(start));
   }
+  // A drawing of block references: its placed entities a second.
+  double blocks = 1e30;
+  int64_t placed = 0;
+  for (int round = 0; argc == 3 && round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      DrawDxfFile(argv[2], false);
+    } catch (const DxfRunError& error) {
+      std::fprintf(stderr, "DrawDxfFile: run-time error %d\n", error.code);
+      return 1;
+    }
+    blocks = std::min(blocks, Seconds(start));
+    placed = DxfEntitiesPlaced();
+  }
   CloseGraphWindow();
 
   const char* name = path;
@@ -121,5 +135,8 @@ int main(int argc, char** argv) {
               "dxflib MB/s", "wc -l MB/s", "ratio");
   std::printf("%-16s %8.1f %11ld %12.1f %11.1f %12.1f %7.2f\n", name, megabytes, entities,
               megabytes / ours, megabytes / peer, megabytes / floor, peer / ours);
+  if (argc == 3)
+    std::printf("%s: %lld placed entities in %.3f s, %.2f million a second\n", argv[2],
+                static_cast<long long>(placed), blocks, placed / blocks / 1e6);
   return 0;
 }

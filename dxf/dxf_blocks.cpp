@@ -116,7 +116,9 @@ void ReadBlockStart(DxfReaderState& state) {
                          baseY,
                          static_cast<uint32_t>(state.arena.used),
                          static_cast<uint32_t>(state.arena.used),
-                         -1};
+                         -1,
+                         kBoxUnknown,
+                         {}};
   uint32_t slot = NameHash(name) % kDxfBlockSlots;
   while (state.blockSlots[slot] != 0) slot = (slot + 1) % kDxfBlockSlots;
   state.blockSlots[slot] = index + 1;
@@ -142,6 +144,14 @@ void NoteMissingBlock(DxfReaderState& state, int32_t index) {
   if (index >= 0 || state.missedBlock) return;
   state.missedBlock = true;
   state.blocksAtFirstMiss = state.blockCount;
+}
+
+// Counts the entities of a cell passed over as placed, looking for a key as
+// often as placing them one by one would.
+void CountPassedOver(DxfReaderState& state, int64_t count) {
+  const int64_t before = state.placed / kKeyCheckEvery;
+  state.placed += count;
+  if (state.placed / kKeyCheckEvery != before && KeyWaiting(KeyPoll::kAtWork)) state.stopped = true;
 }
 
 // A count of rows or columns: 1 to 65535.
@@ -203,6 +213,134 @@ bool CannotPlace(const DxfReaderState& state, int32_t index, int depth) {
   return false;
 }
 
+// Where one cell of a reference puts its block: the reference lies in its
+// own axes (its normal), the block in the reference's turned and scaled
+// axes with its base point at the insertion point; the cells of an array
+// follow the turned axes.
+struct ReferencePlace {
+  DxfTransform axes;
+  double x, y, scaleX, scaleY, c, s;
+  double columns, rows, columnSpacing, rowSpacing;
+};
+
+ReferencePlace PlaceOf(const DxfEntityRecord* record, const DxfTransform& t) {
+  const double turn = GroupValue(record, 50, 0) * kDegree;
+  return {Compose(t, NormalAxes(GroupValue(record, 210, 0), GroupValue(record, 220, 0),
+                                GroupValue(record, 230, 1), GroupValue(record, 30, 0))),
+          GroupValue(record, 10, 0),
+          GroupValue(record, 20, 0),
+          GroupValue(record, 41, 1),
+          GroupValue(record, 42, 1),
+          std::cos(turn),
+          std::sin(turn),
+          CellCount(GroupValue(record, 70, 1)),
+          CellCount(GroupValue(record, 71, 1)),
+          GroupValue(record, 44, 0),
+          GroupValue(record, 45, 0)};
+}
+
+DxfTransform CellTransform(const ReferencePlace& p, const DxfBlock& block, double row,
+                           double column) {
+  const double dx = column * p.columnSpacing, dy = row * p.rowSpacing;
+  const double px = p.x + p.c * dx - p.s * dy, py = p.y + p.s * dx + p.c * dy;
+  const DxfTransform cell = {p.c * p.scaleX,
+                             -p.s * p.scaleY,
+                             p.s * p.scaleX,
+                             p.c * p.scaleY,
+                             px - (p.c * p.scaleX * block.baseX - p.s * p.scaleY * block.baseY),
+                             py - (p.s * p.scaleX * block.baseX + p.c * p.scaleY * block.baseY)};
+  return Compose(p.axes, cell);
+}
+
+// Calls `corner` with each corner of the box through the transform.
+template <class Corner>
+void BoxCorners(const DxfBounds& box, const DxfTransform& t, Corner corner) {
+  const double xs[2] = {box.minX, box.maxX}, ys[2] = {box.minY, box.maxY};
+  for (double bx : xs) {
+    for (double by : ys) {
+      double x, y;
+      ApplyTransform(t, bx, by, x, y);
+      corner(x, y);
+    }
+  }
+}
+
+const DxfBounds* BlockBox(DxfReaderState& state, int32_t index, int depth);
+
+// Widens the bounds by what a reference in a block places: its block's box
+// in the four corner cells of its array, which hold all the others.
+bool BoxReference(DxfReaderState& state, const DxfEntityRecord* record, int depth) {
+  const char* name = GroupText(record, 2);
+  const int32_t index = name ? FindBlock(state, name) : -1;
+  if (index < 0) return true;
+  const DxfBounds* box = BlockBox(state, index, depth + 1);
+  if (!box) return false;
+  if (!box->any) return true;
+  const auto extend = [&](double x, double y) { ExtendBounds(state, x, y); };
+  if (record->kind == DxfKind::kDimension) {
+    BoxCorners(*box, {1, 0, 0, 1, GroupValue(record, 12, 0), GroupValue(record, 22, 0)}, extend);
+    return true;
+  }
+  const ReferencePlace place = PlaceOf(record, kIdentity);
+  for (double row : {0.0, place.rows - 1})
+    for (double column : {0.0, place.columns - 1})
+      BoxCorners(*box, CellTransform(place, state.blocks[index], row, column), extend);
+  return true;
+}
+
+// The box of what a block draws in its own coordinates, found once; null
+// when none can be told (a cycle, or blocks nested too deep).
+const DxfBounds* BlockBox(DxfReaderState& state, int32_t index, int depth) {
+  DxfBlock& block = state.blocks[index];
+  if (block.boxState == kBoxKnown) return &block.box;
+  if (block.boxState != kBoxUnknown || depth > kMaxDxfInsertDepth) return nullptr;
+  block.boxState = kBoxBeingFound;
+  const DxfBounds outer = state.bounds;
+  const DxfPass pass = state.pass;
+  const bool boxing = state.boxing;
+  state.bounds = {};
+  state.pass = DxfPass::kMeasure;
+  state.boxing = true;
+  bool told = true;
+  for (uint32_t at = block.first; at < block.end && told;) {
+    const auto* record = reinterpret_cast<const DxfEntityRecord*>(ArenaAt(state.arena, at));
+    if (IsReference(record->kind))
+      told = BoxReference(state, record, depth);
+    else
+      PlaceEntity(state, record, kIdentity, 1, false);
+    at += record->bytes;
+  }
+  block.box = state.bounds;
+  block.boxState = told ? kBoxKnown : kBoxNone;
+  state.bounds = outer;
+  state.pass = pass;
+  state.boxing = boxing;
+  return told ? &block.box : nullptr;
+}
+
+// Whether a cell can be passed over, its entities counted as placed: while
+// measuring, when its block's box lies within the bounds found; while
+// drawing, when it lies wholly outside the window (with room for a
+// sketched stroke's wandering).
+bool CellPassesOver(const DxfReaderState& state, const DxfBounds* box, const DxfTransform& t) {
+  if (!box || !box->any) return false;
+  bool inside = true;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  BoxCorners(*box, t, [&](double x, double y) {
+    const DxfBounds& b = state.bounds;
+    inside = inside && b.any && x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
+    const double wx = MapX(state, x), wy = MapY(state, y);
+    minX = std::fmin(minX, wx), maxX = std::fmax(maxX, wx);
+    minY = std::fmin(minY, wy), maxY = std::fmax(maxY, wy);
+  });
+  if (state.pass == DxfPass::kMeasure) return inside;
+  // Drawing at once, the bounds are still being found: every cell counts.
+  if (state.firstScan) return false;
+  constexpr double kMargin = 16;
+  return maxX < -kMargin || minX > state.screenX1 + kMargin || maxY < -kMargin ||
+         minY > state.screenY1 + kMargin;
+}
+
 void PlaceInsert(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t,
                  int depth, bool hidden) {
   const char* name = GroupText(record, 2);
@@ -211,35 +349,20 @@ void PlaceInsert(DxfReaderState& state, const DxfEntityRecord* record, const Dxf
   if (index < 0 || CannotPlace(state, index, depth)) return;
   const double perCell = BlockEntities(state, index);
   if (perCell == 0) return;
-  const DxfBlock& block = state.blocks[index];
-  const double x = GroupValue(record, 10, 0), y = GroupValue(record, 20, 0);
-  const double scaleX = GroupValue(record, 41, 1), scaleY = GroupValue(record, 42, 1);
-  const double turn = GroupValue(record, 50, 0) * kDegree;
-  const double columns = CellCount(GroupValue(record, 70, 1));
-  const double rows = CellCount(GroupValue(record, 71, 1));
-  const double columnSpacing = GroupValue(record, 44, 0), rowSpacing = GroupValue(record, 45, 0);
-  // The reference lies in its own axes (its normal), the block in the
-  // reference's turned and scaled axes, its base point at the insertion
-  // point; the cells of an array follow the turned axes.
-  const DxfTransform axes =
-      Compose(t, NormalAxes(GroupValue(record, 210, 0), GroupValue(record, 220, 0),
-                            GroupValue(record, 230, 1), GroupValue(record, 30, 0)));
-  const double c = std::cos(turn), s = std::sin(turn);
-  for (double row = 0; row < rows && !state.stopped; ++row) {
-    for (double column = 0; column < columns && !state.stopped; ++column) {
+  const ReferencePlace place = PlaceOf(record, t);
+  const DxfBounds* box = state.boxing ? nullptr : BlockBox(state, index, depth);
+  for (double row = 0; row < place.rows && !state.stopped; ++row) {
+    for (double column = 0; column < place.columns && !state.stopped; ++column) {
       if (state.placed >= state.placedLimit) {
-        state.leftOut += perCell * ((rows - row) * columns - column);
+        state.leftOut += perCell * ((place.rows - row) * place.columns - column);
         return;
       }
-      const double dx = column * columnSpacing, dy = row * rowSpacing;
-      const double px = x + c * dx - s * dy, py = y + s * dx + c * dy;
-      const DxfTransform cell = {c * scaleX,
-                                 -s * scaleY,
-                                 s * scaleX,
-                                 c * scaleY,
-                                 px - (c * scaleX * block.baseX - s * scaleY * block.baseY),
-                                 py - (s * scaleX * block.baseX + c * scaleY * block.baseY)};
-      PlaceBlock(state, index, Compose(axes, cell), depth, hidden);
+      const DxfTransform cell = CellTransform(place, state.blocks[index], row, column);
+      if (state.placed + perCell <= state.placedLimit && CellPassesOver(state, box, cell)) {
+        CountPassedOver(state, static_cast<int64_t>(perCell));
+        continue;
+      }
+      PlaceBlock(state, index, cell, depth, hidden);
     }
   }
 }
@@ -260,6 +383,7 @@ void PlaceDimension(DxfReaderState& state, const DxfEntityRecord* record, const 
 // Counts one placed entity; false past the limit, where it is counted as
 // left out.
 bool CountPlaced(DxfReaderState& state) {
+  if (state.boxing) return true;  // finding a block's box places nothing
   if (state.placed >= state.placedLimit) {
     state.leftOut += 1;
     return false;

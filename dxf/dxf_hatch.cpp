@@ -19,7 +19,8 @@ constexpr double kDegree = 3.14159265358979323846 / 180;
 constexpr int kMaxHatchPoints = 4 << 20;
 constexpr int kMaxLoops = 1 << 16;
 // Lines of one pattern family drawn at most; a finer family draws every
-// n-th line. And the dashes of one hatch at most: beyond, lines are whole.
+// n-th line. And the dashes and gaps of one hatch at most: beyond, lines
+// are whole.
 constexpr int64_t kMaxPatternLines = 4096;
 constexpr int64_t kMaxDashes = 200000;
 // Crossings of pattern lines with boundary pieces worked out at most.
@@ -353,7 +354,11 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
     state.arena.full = false;
     return;
   }
-  for (double k = first; k <= last; k += step) {
+  // Counted in whole lines: far from the origin a step can be too small
+  // to move a double.
+  const int64_t lines = static_cast<int64_t>((last - first) / step) + 1;
+  for (int64_t line = 0; line < lines; ++line) {
+    const double k = first + static_cast<double>(line) * step;
     const double ox = baseX + k * offsetX, oy = baseY + k * offsetY;
     // Where the line crosses each boundary piece, along the line.
     int n = 0;
@@ -368,7 +373,10 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
         if ((sp > 0) == (sq > 0)) continue;
         const double u = sp / (sp - sq);
         const double cx = p[0] + u * (q[0] - p[0]), cy = p[1] + u * (q[1] - p[1]);
-        crossings[n++] = (cx - ox) * dx + (cy - oy) * dy;
+        // Points far beyond a double's range cross nowhere that can be
+        // told.
+        const double along = (cx - ox) * dx + (cy - oy) * dy;
+        if (std::isfinite(along)) crossings[n++] = along;
       }
     }
     std::sort(crossings, crossings + n);
@@ -382,14 +390,15 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
       // The dashes start at the line's origin, moved along by the shift.
       const double phase = k * shift;
       double at = phase + std::floor((from - phase) / dashLength) * dashLength;
-      for (int d = 0; at < to && dashBudget > 0; d = (d + 1) % dashCount) {
+      // Every dash and gap counts against the budget: far from the origin
+      // a short one cannot move `at`.
+      for (int d = 0; at < to && dashBudget > 0; d = (d + 1) % dashCount, --dashBudget) {
         const double length = std::fabs(dashes[d]);
         const double end = at + length;
         if (dashes[d] >= 0 && end >= from) {
           const double a = std::fmax(at, from), e = std::fmin(end, to);
           OutputSegment(state, axes, ox + a * dx, oy + a * dy, ox + e * dx, oy + e * dy,
                         DxfStroke::kExact);
-          --dashBudget;
         }
         at = end;
       }

@@ -112,7 +112,14 @@ struct DxfBlock {
   // The entities one reference to it places (inserts counted through),
   // once known; -1 not known yet, -2 being counted (a cycle).
   double placedEntities;
+  // The box of what it draws, in its own coordinates, once known.
+  uint8_t boxState;  // kBoxUnknown, kBoxBeingFound, kBoxKnown, kBoxNone
+  DxfBounds box;
 };
+constexpr uint8_t kBoxUnknown = 0;
+constexpr uint8_t kBoxBeingFound = 1;
+constexpr uint8_t kBoxKnown = 2;
+constexpr uint8_t kBoxNone = 3;  // no box can be told: a cycle, or nested too deep
 
 constexpr int kDxfLayerSlots = 8192;
 
@@ -190,6 +197,8 @@ struct DxfReaderState {
   double leftOut;
   // A key came while a long placement went on: the pass ends.
   bool stopped;
+  // A block's box is being found: entities are measured, not counted.
+  bool boxing;
   // The first time through the file, which keeps the header's values, the
   // layers and the blocks.
   bool firstScan;

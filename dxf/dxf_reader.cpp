@@ -10,6 +10,16 @@ int64_t dxfPlacedLimit = kMaxDxfPlacedEntities;
 
 namespace {
 
+int64_t lastPlaced = 0;
+
+}  // namespace
+
+int64_t DxfEntitiesPlaced() {
+  return lastPlaced;
+}
+
+namespace {
+
 struct Keyword {
   const char* name;
   DxfKind kind;
@@ -229,6 +239,7 @@ void DrawDxfFile(const char* fileName, bool sketched) {
     throw;
   }
   CloseDxfFile(state);
+  lastPlaced = state.placed;
   if (state.leftOut > 0 && !state.stopped)
     std::printf(
         "The drawing places more than %lld entities: the first %lld are drawn, %.0f left out\n",

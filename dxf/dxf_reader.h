@@ -30,6 +30,10 @@
 // opened. Throws DxfRunError; the file is closed by then.
 void DrawDxfFile(const char* fileName, bool sketched);
 
+// The entities the last DrawDxfFile call placed, those in block references
+// counted one by one: for the benchmark.
+int64_t DxfEntitiesPlaced();
+
 // The run-time error that ends dxf-view: a code and the address of the code
 // that met it.
 struct DxfRunError {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "dxf/dxf_internal.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/dxf_sketch.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
   OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
   input = new InputFile;
+  // Arrays of block references reach the placed entities' limit from a few
+  // lines; a lower limit keeps each input quick, over the same paths.
+  dxfPlacedLimit = 200000;
   return 0;
 }
 

@@ -785,7 +785,27 @@ std::string EveryEntity(const std::string& v) {
          point + Group(11, v) + Group(21, v) + Group(31, v) + Group(12, v) + Group(22, v) +
          Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v) + Keyword("3DFACE") + layer +
          Group(70, v) + point + Group(11, v) + Group(21, v) + Group(31, v) + Group(12, v) +
-         Group(22, v) + Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v) + Group(70, v);
+         Group(22, v) + Group(32, v) + Group(13, v) + Group(23, v) + Group(33, v) + Group(70, v) +
+         Keyword("ELLIPSE") + layer + point + Group(11, v) + Group(21, v) + Group(31, v) +
+         Group(40, v) + Group(41, v) + Group(42, v) + Group(210, v) + Group(220, v) +
+         Group(230, v) + Keyword("SPLINE") + layer + Group(71, v) + Group(40, v) + Group(40, v) +
+         Group(41, v) + point + point + Group(11, v) + Group(21, v) + Keyword("INSERT") + layer +
+         Group(2, "EVERY") + point + Group(41, v) + Group(42, v) + Group(50, v) + Group(70, "2") +
+         Group(71, "2") + Group(44, v) + Group(45, v) + Group(230, v) + Keyword("HATCH") + layer +
+         Group(70, "0") + Group(91, "1") + Group(92, "2") + Group(72, "1") + Group(93, "3") +
+         Group(10, v) + Group(20, v) + Group(42, v) + Group(10, "0") + Group(20, "0") +
+         Group(10, v) + Group(20, "0") + Group(97, "0") + Group(75, "0") + Group(78, "1") +
+         Group(53, v) + Group(43, v) + Group(44, v) + Group(45, v) + Group(46, v) + Group(79, "1") +
+         Group(49, v) + Keyword("LWPOLYLINE") + layer + Group(10, "0") + Group(20, "0") +
+         Group(42, v) + Group(10, v) + Group(20, v);
+}
+
+// A block named EVERY that EveryEntity's insert places: a line and an arc.
+std::string EveryBlock(const std::string& v) {
+  return Keyword("SECTION") + Group(2, "BLOCKS") + Keyword("BLOCK") + Group(2, "EVERY") +
+         Group(10, v) + Group(20, v) + Keyword("LINE") + Group(10, "0") + Group(20, "0") +
+         Group(11, v) + Group(21, v) + Keyword("ARC") + Group(10, "0") + Group(20, "0") +
+         Group(40, v) + Group(50, v) + Group(51, "90") + Keyword("ENDBLK") + Keyword("ENDSEC");
 }
 
 // The text as a writer that leaves out the blanks before its group codes
@@ -858,6 +878,115 @@ std::string WithLineEnds(const std::string& text, const std::string& end) {
   return changed;
 }
 
+// A block of the name and entities, in a BLOCKS section of its own.
+std::string Block(const std::string& name, const std::string& entities) {
+  return Keyword("SECTION") + Group(2, "BLOCKS") + Keyword("BLOCK") + Group(2, name) +
+         Group(10, "0") + Group(20, "0") + entities + Keyword("ENDBLK") + Keyword("ENDSEC");
+}
+
+std::string Insert(const std::string& name, const std::string& more = "") {
+  return Keyword("INSERT") + Group(2, name) + Group(10, "1") + Group(20, "1") + more;
+}
+
+// Blocks, curves, hatches and texts that make no sense or far too much
+// work: each ends as a drawing, within the reader's limits.
+template <class Write>
+void WriteDxfStructureFiles(Write write) {
+  // Blocks that place each other, and a chain deeper than references nest.
+  write("blocks-cycle", Block("A", Keyword("LINE") + Group(10, "0") + Group(20, "0") +
+                                       Group(11, "5") + Group(21, "5") + Insert("B")) +
+                            Block("B", Insert("A") + Insert("B")) + Entities(Insert("A")));
+  std::string chain;
+  for (int i = 0; i < 40; ++i)
+    chain += Block("L" + std::to_string(i), Keyword("POINT") + Group(10, "0") + Group(20, "0") +
+                                                Insert("L" + std::to_string(i + 1)));
+  write("blocks-deeper-than-16", chain + Entities(Insert("L0")));
+  // 65535 by 65535 references of a point, and of an empty block: the first
+  // stops at the placed entities' limit (a point, which both styles draw
+  // alike: 20 million sketched lines would take half a minute), the second
+  // places nothing.
+  const std::string array =
+      Group(70, "65535") + Group(71, "65535") + Group(44, "1") + Group(45, "1");
+  write("insert-array-65535-by-65535",
+        Block("ONE", Keyword("POINT") + Group(10, "0") + Group(20, "0")) +
+            Entities(Insert("ONE", array)));
+  write("insert-array-of-empty-block",
+        Block("EMPTY", "") + Entities(Insert("EMPTY", array) + Insert("EMPTY", array)));
+  // A block nested ten deep, each level an array of 10 by 10 of the next:
+  // 10^20 entities placed in principle.
+  std::string nest = Block("N10", Keyword("POINT") + Group(10, "0") + Group(20, "0"));
+  for (int i = 9; i >= 0; --i)
+    nest += Block("N" + std::to_string(i),
+                  Insert("N" + std::to_string(i + 1),
+                         Group(70, "10") + Group(71, "10") + Group(44, "1") + Group(45, "1")));
+  write("insert-arrays-nested-10-deep", nest + Entities(Insert("N0")));
+  // Splines: knots out of order, degrees 0 and 30, weights of zero and of
+  // the largest doubles, more knots than points, and no points.
+  const std::string controls = Group(10, "0") + Group(20, "0") + Group(10, "10") + Group(20, "20") +
+                               Group(10, "20") + Group(20, "0") + Group(10, "30") + Group(20, "20");
+  for (const auto& [name, groups] : std::initializer_list<std::pair<const char*, std::string>>{
+           {"knots-out-of-order", Group(71, "3") + Group(40, "5") + Group(40, "1") +
+                                      Group(40, "3") + Group(40, "0") + Group(40, "9") +
+                                      Group(40, "2") + Group(40, "2") + Group(40, "1") + controls},
+           {"degree-0", Group(71, "0") + controls},
+           {"degree-30", Group(71, "30") + controls},
+           {"degree-minus-3", Group(71, "-3") + controls},
+           {"weights-0-and-1e308", Group(71, "2") + controls + Group(41, "0") + Group(41, "1e308") +
+                                       Group(41, "-1") + Group(41, "1e-308")},
+           {"knots-equal", Group(71, "3") + Group(40, "1") + Group(40, "1") + Group(40, "1") +
+                               Group(40, "1") + Group(40, "1") + Group(40, "1") + Group(40, "1") +
+                               Group(40, "1") + controls},
+           {"fit-points-repeated", Group(71, "3") + Group(11, "5") + Group(21, "5") +
+                                       Group(11, "5") + Group(21, "5") + Group(11, "5") +
+                                       Group(21, "5") + Group(11, "6") + Group(21, "5")},
+           {"fit-points-collinear", Group(71, "3") + Group(11, "0") + Group(21, "0") +
+                                        Group(11, "1") + Group(21, "1") + Group(11, "2") +
+                                        Group(21, "2") + Group(11, "3") + Group(21, "3")},
+           {"no-points", Group(71, "3") + Group(40, "0") + Group(40, "1")},
+       })
+    write(std::string("spline-") + name, Entities(Keyword("SPLINE") + groups));
+  // A hatch of a million line edges (a saw), and one of a million paths.
+  std::string saw =
+      Keyword("HATCH") + Group(70, "1") + Group(91, "1") + Group(92, "1") + Group(93, "1000000");
+  for (int i = 0; i < 1000000; ++i)
+    saw += Group(72, "1") + Group(10, std::to_string(i)) + Group(20, std::to_string(i % 2)) +
+           Group(11, std::to_string(i + 1)) + Group(21, std::to_string((i + 1) % 2));
+  write("hatch-million-edges", Entities(saw + Group(97, "0") + Group(75, "0")));
+  std::string paths = Keyword("HATCH") + Group(70, "0") + Group(91, "100000");
+  for (int i = 0; i < 100000; ++i)
+    paths += Group(92, "2") + Group(72, "0") + Group(73, "1") + Group(93, "3") +
+             Group(10, std::to_string(i)) + Group(20, "0") + Group(10, std::to_string(i + 1)) +
+             Group(20, "0") + Group(10, std::to_string(i)) + Group(20, "1") + Group(97, "0");
+  write("hatch-100000-paths-pattern-of-1e-9",
+        Entities(paths + Group(75, "0") + Group(78, "1") + Group(53, "45") + Group(43, "0") +
+                 Group(44, "0") + Group(45, "0") + Group(46, "1e-9") + Group(79, "2") +
+                 Group(49, "1e-9") + Group(49, "-1e-9")));
+  write("hatch-edges-of-unknown-types",
+        Entities(Keyword("HATCH") + Group(70, "1") + Group(91, "2") + Group(92, "0") +
+                 Group(93, "2") + Group(72, "9") + Group(72, "-1") + Group(92, "2") +
+                 Group(93, "1") + Group(10, "1") + Group(20, "1") + Group(75, "7")));
+  // MTEXT of a megabyte: in one group, and in pieces of 250 characters.
+  std::string pieces;
+  for (int i = 0; i < 4200; ++i) pieces += Group(3, std::string(249, 'x') + "\\");
+  write("mtext-1mb-in-pieces",
+        Entities(Keyword("MTEXT") + Group(10, "1") + Group(20, "1") + Group(40, "1") + pieces +
+                 Group(1, "\\P\\S1/2;{\\H999;x}\\fArial|b1")));
+  write("mtext-1mb-of-line-breaks",
+        Entities(Keyword("MTEXT") + Group(10, "1") + Group(20, "1") + Group(40, "1") + Group(1, [] {
+                   std::string breaks;
+                   for (int i = 0; i < 500000; ++i) breaks += "\\P";
+                   return breaks;
+                 }())));
+  // Layers of every kind of name, and entities on them.
+  write("layers-hidden-and-odd",
+        Keyword("SECTION") + Group(2, "TABLES") + Keyword("LAYER") + Group(2, "") +
+            Group(62, "-1") + Keyword("LAYER") + Group(2, std::string(300, 'L')) + Group(70, "1") +
+            Keyword("LAYER") + Group(70, "1") + Keyword("ENDSEC") +
+            Entities(Keyword("LINE") + Group(8, "") + Group(10, "0") + Group(20, "0") +
+                     Group(11, "1") + Group(21, "1") + Keyword("POINT") +
+                     Group(8, std::string(300, 'L')) + Group(10, "1") + Group(20, "1")));
+}
+
 void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
   KindFolder out(root, "dxf", "dxf");
   auto write = [&](const std::string& name, const std::string& text) {
@@ -899,11 +1028,13 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
            {"9e18", "9e18", false},
            {"plus-sign", "+12.5", false},
        }) {
-    write(std::string("every-number-") + name, header + Entities(EveryEntity(value)));
+    write(std::string("every-number-") + name,
+          header + EveryBlock(value) + Entities(EveryEntity(value)));
     write(std::string("unpadded-every-number-") + name,
-          Unpadded(header + Entities(EveryEntity(value))));
+          Unpadded(header + EveryBlock(value) + Entities(EveryEntity(value))));
     if (alsoOneToOne)
-      write(std::string("every-number-") + name + "-without-extents", Entities(EveryEntity(value)));
+      write(std::string("every-number-") + name + "-without-extents",
+            EveryBlock(value) + Entities(EveryEntity(value)));
   }
 
   // Header extents of no size, of unbounded size and of the wrong way round.
@@ -1047,6 +1178,7 @@ void WriteDxfFiles(const fs::path& root, const Bytes& drawingBase) {
   std::string keywords;
   for (int i = 0; i < 20000; ++i) keywords += "LINE\n";
   write("keyword-lines-only", keywords);
+  WriteDxfStructureFiles(write);
 }
 
 // --- MD2 -------------------------------------------------------------------------------
