@@ -54,8 +54,7 @@ void ReadLayerEntry(DxfReaderState& state) {
   const DxfEntityRecord* record = ReadEntityGroups(state, DxfKind::kLayer);
   if (!record) return;
   const char* name = GroupText(record, 2);
-  const bool hidden =
-      GroupValue(record, 62, 7) < 0 || (static_cast<int>(GroupValue(record, 70, 0)) & 1);
+  const bool hidden = GroupValue(record, 62, 7) < 0 || (DxfInt(GroupValue(record, 70, 0)) & 1);
   state.arena.used = mark;
   // The layers are kept the first time through the file.
   if (!name || !hidden || !state.firstScan || LayerIsHidden(state, name)) return;

@@ -215,7 +215,7 @@ void PlaceLightPolyline(DxfReaderState& state, const DxfEntityRecord* record,
     }
   }
   if (reading) ChainTo(chain, x, y, bulge);
-  if (static_cast<int>(GroupValue(record, 70, 0)) & 1) CloseChain(chain);
+  if (DxfInt(GroupValue(record, 70, 0)) & 1) CloseChain(chain);
 }
 
 namespace {
@@ -248,7 +248,7 @@ int GatherVertices(DxfReaderState& state, const DxfEntityRecord* record, double*
     } else if (index >= 0) {
       if (group.code == 10) at[2 * index] = group.value;
       if (group.code == 20) at[2 * index + 1] = group.value;
-      if (group.code == 70 && (static_cast<int>(group.value) & 192) == 128) face = true;
+      if (group.code == 70 && (DxfInt(group.value) & 192) == 128) face = true;
     }
   }
   finish();
@@ -263,7 +263,7 @@ void PlaceMeshFace(DxfReaderState& state, const DxfTransform& t, const double* p
     const double from = indices[i], to = indices[(i + 1) % corners];
     if (from < 0 || from == 0 || to == 0) continue;
     const double a = std::fabs(from), b = std::fabs(to);
-    if (a > count || b > count || (corners == 2 && i == 1)) continue;
+    if (!(a >= 1 && a <= count) || !(b >= 1 && b <= count) || (corners == 2 && i == 1)) continue;
     const double* p = positions + 2 * (static_cast<int>(a) - 1);
     const double* q = positions + 2 * (static_cast<int>(b) - 1);
     OutputSegment(state, t, p[0], p[1], q[0], q[1], DxfStroke::kLineStroke);
@@ -290,7 +290,7 @@ void PlacePolyfaceMesh(DxfReaderState& state, const DxfEntityRecord* record,
       face = false;
       corners = 0;
     } else if (group.code == 70) {
-      face = (static_cast<int>(group.value) & 192) == 128;
+      face = (DxfInt(group.value) & 192) == 128;
     } else if (group.code >= 71 && group.code <= 74 && group.value != 0) {
       const int corner = group.code - 71;
       indices[corner] = group.value;
@@ -310,7 +310,7 @@ void PlacePolygonMesh(DxfReaderState& state, const DxfEntityRecord* record, cons
   const int count = GatherVertices(state, record, &p);
   const double m = GroupValue(record, 71, 0), n = GroupValue(record, 72, 0);
   if (m >= 1 && n >= 1 && m * n <= count) {
-    const int rows = static_cast<int>(m), columns = static_cast<int>(n);
+    const int rows = DxfInt(m), columns = DxfInt(n);
     for (int i = 0; i < rows; ++i) {
       for (int j = 0; j < columns; ++j) {
         const double* a = p + 2 * (i * columns + j);
@@ -331,7 +331,7 @@ void PlacePolygonMesh(DxfReaderState& state, const DxfEntityRecord* record, cons
 }  // namespace
 
 void PlacePolyline(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
-  const int flags = static_cast<int>(GroupValue(record, 70, 0));
+  const int flags = DxfInt(GroupValue(record, 70, 0));
   if (flags & 64) {
     PlacePolyfaceMesh(state, record, t);
     return;
@@ -364,7 +364,7 @@ void PlacePolyline(DxfReaderState& state, const DxfEntityRecord* record, const D
       if (group.code == 10) x = group.value;
       if (group.code == 20) y = group.value;
       if (group.code == 42) bulge = group.value;
-      if (group.code == 70) frame = (static_cast<int>(group.value) & 16) != 0;
+      if (group.code == 70) frame = (DxfInt(group.value) & 16) != 0;
     }
   }
   finish();

@@ -24,7 +24,7 @@ constexpr int kMaxLoops = 1 << 16;
 constexpr int64_t kMaxPatternLines = 4096;
 constexpr int64_t kMaxDashes = 200000;
 // Crossings of pattern lines with boundary pieces worked out at most.
-constexpr double kMaxCrossingWork = 50e6;
+constexpr double kMaxCrossingWork = 4e6;
 
 // Where a walk over the groups is.
 enum class HatchPart { kHeader, kPolylinePath, kEdgePath, kAfterPaths };
@@ -248,13 +248,13 @@ Boundaries GatherBoundaries(DxfReaderState& state, const DxfEntityRecord* record
     if (group.code == 92 && b.loopCount < kMaxLoops) {
       inPaths = true;
       Loop& loop = b.loops[b.loopCount++];
-      loop = {pen.collected, 0, static_cast<int>(group.value)};
+      loop = {pen.collected, 0, DxfInt(group.value)};
       if (loop.flags & 2) FlattenPolylinePath(pen, cursor);
       loop.count = pen.collected - loop.first;
       continue;
     }
     if (inPaths && group.code == 72) {
-      FlattenEdge(pen, state, static_cast<int>(group.value), cursor);
+      FlattenEdge(pen, state, DxfInt(group.value), cursor);
       b.loops[b.loopCount - 1].count = pen.collected - b.loops[b.loopCount - 1].first;
     }
   }
@@ -435,9 +435,9 @@ void PlaceHatch(DxfReaderState& state, const DxfEntityRecord* record, const DxfT
     }
   }
   if (state.pass == DxfPass::kDraw) {
-    int style = static_cast<int>(GroupValue(record, 75, 0));
+    int style = DxfInt(GroupValue(record, 75, 0));
     if (style < 0 || style > 2) style = 0;
-    if (static_cast<int>(GroupValue(record, 70, 0)) & 1) {
+    if (DxfInt(GroupValue(record, 70, 0)) & 1) {
       FillLoops(state, axes, b, style);
     } else {
       // The pattern's families: 53 starts one, then its base (43, 44),

@@ -283,6 +283,11 @@ DxfGroupCursor GroupsOf(const DxfEntityRecord* record);
 bool NextGroup(DxfGroupCursor& cursor, DxfGroup& group, const char** text);
 // The last value of a code, or `fallback` when the record has none.
 double GroupValue(const DxfEntityRecord* record, int32_t code, double fallback);
+// A group's number as the integer a flag or count is: its whole part, 0 for
+// a value beyond 32 bits (or NaN).
+inline int32_t DxfInt(double value) {
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+}
 const char* GroupText(const DxfEntityRecord* record, int32_t code);
 bool HasGroup(const DxfEntityRecord* record, int32_t code);
 

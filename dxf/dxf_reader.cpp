@@ -1,5 +1,6 @@
 // DrawDxfFile: two passes of the scan loop over the file, the first to find
 // the drawing's bounds and keep its layers and blocks, the second to draw.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -129,7 +130,9 @@ void ReadExtent(DxfReaderState& state, double& x, double& y) {
 void ReadHeaderText(DxfReaderState& state, char* out, size_t capacity) {
   ReadTextLine(state, state.searchLine);
   ReadTextLine(state, state.textLine);
-  std::snprintf(out, capacity, "%s", state.textLine.text);
+  const size_t length = std::min(std::strlen(state.textLine.text), capacity - 1);
+  std::memcpy(out, state.textLine.text, length);
+  out[length] = 0;
 }
 
 void ReadHeader(DxfReaderState& state) {

@@ -198,11 +198,11 @@ void PlainMText(const char* text, char* out, size_t capacity) {
 
 void PlaceText(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
   const bool attribute = record->kind == DxfKind::kAttribute;
-  if (attribute && (static_cast<int>(GroupValue(record, 70, 0)) & 1)) return;  // invisible
+  if (attribute && (DxfInt(GroupValue(record, 70, 0)) & 1)) return;  // invisible
   const char* value = GroupText(record, 1);
   if (!value || !HasGroup(record, 10) || !HasGroup(record, 20)) return;
-  const int horizontal = static_cast<int>(GroupValue(record, 72, 0));
-  const int vertical = static_cast<int>(GroupValue(record, attribute ? 74 : 73, 0));
+  const int horizontal = DxfInt(GroupValue(record, 72, 0));
+  const int vertical = DxfInt(GroupValue(record, attribute ? 74 : 73, 0));
   DxfTextPlace place{GroupValue(record, 10, 0),
                      GroupValue(record, 20, 0),
                      GroupValue(record, 40, 0),
@@ -266,7 +266,7 @@ void PlaceMText(DxfReaderState& state, const DxfEntityRecord* record, const DxfT
   if (HasGroup(record, 11))
     rotation = std::atan2(GroupValue(record, 21, 0), GroupValue(record, 11, 0)) / kDegree;
   const double spacing = height * 5 / 3 * GroupValue(record, 44, 1);
-  int attachment = static_cast<int>(GroupValue(record, 71, 1));
+  int attachment = DxfInt(GroupValue(record, 71, 1));
   if (attachment < 1 || attachment > 9) attachment = 1;
   // Rows of the attachment: the block's top, middle or bottom at the point.
   const double block = height + (lines - 1) * spacing;

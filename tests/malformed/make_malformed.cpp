@@ -780,6 +780,9 @@ std::string EveryEntity(const std::string& v) {
          Keyword("MTEXT") + layer + point + Group(40, v) + Group(1, "mtext") + Group(50, v) +
          Keyword("POLYLINE") + Group(5, "49") + layer + Group(66, "1") + point + Keyword("VERTEX") +
          Group(5, "21") + layer + point + Keyword("VERTEX") + Group(5, "22") + layer + point +
+         Group(42, v) + Group(70, v) + Keyword("VERTEX") + layer + point + Group(70, "128") +
+         Group(71, v) + Group(72, v) + Group(73, v) + Keyword("SEQEND") + Keyword("POLYLINE") +
+         layer + Group(70, v) + Group(71, v) + Group(72, v) + Keyword("VERTEX") + layer + point +
          Keyword("SEQEND") + Keyword("LWPOLYLINE") + Group(5, "49") + layer + Group(90, "2") +
          Group(10, v) + Group(20, v) + Group(10, v) + Group(20, v) + Keyword("SOLID") + layer +
          point + Group(11, v) + Group(21, v) + Group(31, v) + Group(12, v) + Group(22, v) +
