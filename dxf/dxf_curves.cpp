@@ -12,8 +12,9 @@ constexpr double kPi = 3.14159265358979323846;
 // spline (2^12 pieces): enough for a curve many times the window's size.
 constexpr int kMaxArcPieces = 16384;
 constexpr int kMaxSplineDepth = 12;
-// Pieces of one spline at most, whatever its number of spans.
-constexpr int64_t kMaxSplinePieces = 2000000;
+// Pieces of one spline at most, whatever its number of spans: five times
+// the window's perimeter at half a pixel each.
+constexpr int64_t kMaxSplinePieces = 16384;
 // The highest degree a spline may have; beyond it only its control points
 // are joined.
 constexpr int kMaxSplineDegree = 31;
@@ -142,7 +143,9 @@ void RefineSpan(DxfPen& pen, const SplineCurve& curve, int span, double u0, doub
   double mx, my;
   const double um = (u0 + u1) / 2;
   SplinePoint(curve, span, um, mx, my);
-  bool flat = depth >= kMaxSplineDepth || pieces >= kMaxSplinePieces;
+  // A pen that gathers points and is full takes no more.
+  bool flat = depth >= kMaxSplineDepth || pieces >= kMaxSplinePieces ||
+              (pen.collect && pen.collected >= pen.capacity);
   if (!flat) {
     const double dx = x1 - x0, dy = y1 - y0;
     const double length = std::hypot(dx, dy);
@@ -219,6 +222,10 @@ bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
     pen.state->arena.used = mark;
     return true;
   }
+  // Measuring a curve of no given size: a ten-thousandth of its control
+  // points' extent.
+  const double tolerance = pen.tolerance;
+  if (!(pen.tolerance > 0)) pen.tolerance = std::hypot(maxX - minX, maxY - minY) * 1e-4;
   const SplineCurve curve{degree, knots, points, pointCount};
   int64_t pieces = 0;
   bool started = false;
@@ -232,6 +239,7 @@ bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
     started = true;
     RefineSpan(pen, curve, span, u0, x0, y0, u1, x1, y1, 0, pieces);
   }
+  pen.tolerance = tolerance;
   pen.state->arena.used = mark;
   return started;
 }

@@ -955,6 +955,16 @@ void WriteDxfStructureFiles(Write write) {
     saw += Group(72, "1") + Group(10, std::to_string(i)) + Group(20, std::to_string(i % 2)) +
            Group(11, std::to_string(i + 1)) + Group(21, std::to_string((i + 1) % 2));
   write("hatch-million-edges", Entities(saw + Group(97, "0") + Group(75, "0")));
+  // Spline edges without knots, which the first pass measures to a
+  // ten-thousandth of their size (at no given size they were refined to
+  // thousands of pieces each).
+  std::string splines =
+      Keyword("HATCH") + Group(70, "1") + Group(91, "1") + Group(92, "1") + Group(93, "20000");
+  for (int i = 0; i < 20000; ++i)
+    splines += Group(72, "4") + Group(94, "3") + Group(10, std::to_string(i)) + Group(20, "0") +
+               Group(10, std::to_string(i + 1)) + Group(20, "1") +
+               Group(10, std::to_string(i + 2)) + Group(20, "0");
+  write("hatch-20000-spline-edges", Entities(splines + Group(97, "0") + Group(75, "0")));
   std::string paths = Keyword("HATCH") + Group(70, "0") + Group(91, "100000");
   for (int i = 0; i < 100000; ++i)
     paths += Group(92, "2") + Group(72, "0") + Group(73, "1") + Group(93, "3") +
