@@ -424,3 +424,66 @@ void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int co
   FlattenSpline(pen, 3, knots, knotCount, control, controls);
   arena.used = mark;
 }
+
+// --- Spline groups ----------------------------------------------------------------------
+
+void CountSplineGroup(DxfSpline& spline, int32_t code) {
+  spline.knotCount += code == 40;
+  spline.pointCount += code == 10;
+  spline.fitCount += code == 11;
+}
+
+bool StartSpline(DxfSpline& spline, DxfArena& arena) {
+  spline.knots = static_cast<double*>(ArenaTake(arena, sizeof(double) * (spline.knotCount + 1)));
+  spline.points =
+      static_cast<double*>(ArenaTake(arena, sizeof(double) * 3 * (spline.pointCount + 1)));
+  spline.fit = static_cast<double*>(ArenaTake(arena, sizeof(double) * 2 * (spline.fitCount + 1)));
+  // Counted again as the groups are taken.
+  spline.knotCount = spline.pointCount = spline.fitCount = spline.weightCount = 0;
+  return spline.knots && spline.points && spline.fit;
+}
+
+void TakeSplineGroup(DxfSpline& spline, int32_t code, double value) {
+  double* point = spline.points + 3 * (spline.pointCount - 1);
+  double* fit = spline.fit + 2 * (spline.fitCount - 1);
+  if (code == spline.degreeCode) {
+    spline.degree = DxfInt(std::fmax(-1, std::fmin(value, 99)));
+  } else if (code == spline.weightCode) {
+    // Weights come in the control points' order, before or after them.
+    spline.points[3 * spline.weightCount++ + 2] = value;
+  } else if (code == 40) {
+    spline.knots[spline.knotCount++] = value;
+  } else if (code == 10) {
+    point += 3;
+    point[0] = value, point[1] = 0;
+    if (++spline.pointCount > spline.weightCount) point[2] = 1;
+  } else if (code == 20 && spline.pointCount > 0) {
+    point[1] = value;
+  } else if (code == 11) {
+    fit += 2;
+    fit[0] = value, fit[1] = 0;
+    ++spline.fitCount;
+  } else if (code == 21 && spline.fitCount > 0) {
+    fit[1] = value;
+  } else if (code == 12 || code == 13) {
+    spline.tangent[code - 12][0] = value;
+    spline.tangentGiven[code - 12] = true;
+  } else if (code == 22 || code == 23) {
+    spline.tangent[code - 22][1] = value;
+  }
+}
+
+void FlattenSplineData(DxfPen& pen, DxfArena& arena, DxfSpline& spline) {
+  bool weighted = spline.weightCount == spline.pointCount;
+  for (int i = 0; i < spline.pointCount && weighted; ++i)
+    weighted = spline.points[3 * i + 2] > 0 && std::isfinite(spline.points[3 * i + 2]);
+  for (int i = 0; i < spline.pointCount && !weighted; ++i) spline.points[3 * i + 2] = 1;
+  if (spline.pointCount > 0) {
+    FlattenSpline(pen, spline.degree, spline.knots, spline.knotCount, spline.points,
+                  spline.pointCount);
+    return;
+  }
+  FlattenFitPoints(pen, arena, spline.fit, spline.fitCount,
+                   spline.tangentGiven[0] ? spline.tangent[0] : nullptr,
+                   spline.tangentGiven[1] ? spline.tangent[1] : nullptr);
+}

@@ -416,84 +416,33 @@ void PlaceEllipse(DxfReaderState& state, const DxfEntityRecord* record, const Dx
 }
 
 void PlaceSpline(DxfReaderState& state, const DxfEntityRecord* record, const DxfTransform& t) {
-  // Knots (40), weights (41), control points (10, 20) and fit points (11,
-  // 21), each gathered in order.
-  int knots = 0, weights = 0, controls = 0, fits = 0;
+  DxfSpline spline{71, 41, 3, nullptr, nullptr,          nullptr,
+                   0,  0,  0, 0,       {{0, 0}, {0, 0}}, {false, false}};
   DxfGroupCursor cursor = GroupsOf(record);
   DxfGroup group;
   const char* text;
-  while (NextGroup(cursor, group, &text)) {
-    knots += group.code == 40;
-    weights += group.code == 41;
-    controls += group.code == 10;
-    fits += group.code == 11;
-  }
+  while (NextGroup(cursor, group, &text)) CountSplineGroup(spline, group.code);
   const size_t mark = state.arena.used;
-  auto* knot = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (knots + 1)));
-  auto* control = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 3 * (controls + 1)));
-  auto* fit = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * (fits + 1)));
-  if (!knot || !control || !fit) {
+  if (!StartSpline(spline, state.arena)) {
     state.arena.used = mark;
     state.arena.full = false;
     return;
   }
-  int k = 0, w = 0, c = 0, f = 0;
-  bool weighted = weights == controls && controls > 0;
   cursor = GroupsOf(record);
-  while (NextGroup(cursor, group, &text)) {
-    switch (group.code) {
-      case 40:
-        knot[k++] = group.value;
-        break;
-      case 41:
-        if (w < controls) control[3 * w++ + 2] = group.value;
-        break;
-      case 10:
-        control[3 * c] = group.value, control[3 * c + 1] = 0, control[3 * c + 2] = 1, ++c;
-        break;
-      case 20:
-        if (c > 0) control[3 * (c - 1) + 1] = group.value;
-        break;
-      case 11:
-        fit[2 * f] = group.value, fit[2 * f + 1] = 0, ++f;
-        break;
-      case 21:
-        if (f > 0) fit[2 * (f - 1) + 1] = group.value;
-        break;
-      default:
-        break;
-    }
-  }
-  // Weights come before or after their points: set them once all are read.
-  if (weighted) {
-    cursor = GroupsOf(record);
-    w = 0;
-    while (NextGroup(cursor, group, &text))
-      if (group.code == 41) control[3 * w++ + 2] = group.value;
-    for (int i = 0; i < controls; ++i)
-      if (!(control[3 * i + 2] > 0) || !std::isfinite(control[3 * i + 2])) weighted = false;
-  }
-  if (!weighted)
-    for (int i = 0; i < controls; ++i) control[3 * i + 2] = 1;
+  while (NextGroup(cursor, group, &text)) TakeSplineGroup(spline, group.code, group.value);
+  // Measured to a ten-thousandth of the extent of its points.
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  for (int i = 0; i < controls; ++i) {
-    minX = std::fmin(minX, control[3 * i]), maxX = std::fmax(maxX, control[3 * i]);
-    minY = std::fmin(minY, control[3 * i + 1]), maxY = std::fmax(maxY, control[3 * i + 1]);
+  for (int i = 0; i < spline.pointCount; ++i) {
+    const double* p = spline.points + 3 * i;
+    minX = std::fmin(minX, p[0]), maxX = std::fmax(maxX, p[0]);
+    minY = std::fmin(minY, p[1]), maxY = std::fmax(maxY, p[1]);
   }
-  for (int i = 0; i < fits; ++i) {
-    minX = std::fmin(minX, fit[2 * i]), maxX = std::fmax(maxX, fit[2 * i]);
-    minY = std::fmin(minY, fit[2 * i + 1]), maxY = std::fmax(maxY, fit[2 * i + 1]);
+  for (int i = 0; i < spline.fitCount; ++i) {
+    const double* p = spline.fit + 2 * i;
+    minX = std::fmin(minX, p[0]), maxX = std::fmax(maxX, p[0]);
+    minY = std::fmin(minY, p[1]), maxY = std::fmax(maxY, p[1]);
   }
-  // The tangents at the ends of a spline through fit points, when given.
-  double given[2][2] = {{GroupValue(record, 12, 0), GroupValue(record, 22, 0)},
-                        {GroupValue(record, 13, 0), GroupValue(record, 23, 0)}};
-  const double* tangent[2] = {HasGroup(record, 12) ? given[0] : nullptr,
-                              HasGroup(record, 13) ? given[1] : nullptr};
   DxfPen pen = StartPen(state, t, DxfStroke::kLineStroke, std::hypot(maxX - minX, maxY - minY));
-  if (controls > 0)
-    FlattenSpline(pen, static_cast<int>(std::fmin(std::fmax(GroupValue(record, 71, 3), -1), 99)),
-                  knot, knots, control, controls);
-  else
-    FlattenFitPoints(pen, state.arena, fit, fits, tangent[0], tangent[1]);
+  FlattenSplineData(pen, state.arena, spline);
   state.arena.used = mark;
 }

@@ -69,71 +69,17 @@ bool NextInPiece(DxfGroupCursor& cursor, DxfGroup& group, Piece piece) {
 void FlattenEdge(DxfPen& pen, DxfReaderState& state, int type, DxfGroupCursor& cursor) {
   DxfGroup group;
   if (type == 4) {
-    // A spline: its knots, control points (x, y, weight) and fit points.
+    // A spline: its degree in 94, its weights in 42.
+    DxfSpline spline{94, 42, 3, nullptr, nullptr,          nullptr,
+                     0,  0,  0, 0,       {{0, 0}, {0, 0}}, {false, false}};
     const DxfGroupCursor start = cursor;
-    int knots = 0, controls = 0, fits = 0;
-    while (NextInPiece(cursor, group, Piece::kSplineEdge)) {
-      knots += group.code == 40;
-      controls += group.code == 10;
-      fits += group.code == 11;
-    }
+    while (NextInPiece(cursor, group, Piece::kSplineEdge)) CountSplineGroup(spline, group.code);
     const size_t mark = state.arena.used;
-    auto* knot = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (knots + 1)));
-    auto* control =
-        static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 3 * (controls + 1)));
-    auto* fit = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * 2 * (fits + 1)));
-    if (knot && control && fit) {
-      int degree = 3, k = 0, c = 0, f = 0, w = 0;
-      // The tangents at the ends of the fit points, when given.
-      double given[2][2] = {{0, 0}, {0, 0}};
-      const double* tangent[2] = {nullptr, nullptr};
+    if (StartSpline(spline, state.arena)) {
       DxfGroupCursor at = start;
-      while (NextInPiece(at, group, Piece::kSplineEdge)) {
-        switch (group.code) {
-          case 94:
-            degree = static_cast<int>(std::fmax(-1, std::fmin(group.value, 99)));
-            break;
-          case 40:
-            knot[k++] = group.value;
-            break;
-          case 10:
-            control[3 * c] = group.value, control[3 * c + 1] = 0, control[3 * c + 2] = 1;
-            ++c;
-            break;
-          case 20:
-            if (c > 0) control[3 * (c - 1) + 1] = group.value;
-            break;
-          case 42:
-            if (w < c && group.value > 0 && std::isfinite(group.value))
-              control[3 * w + 2] = group.value;
-            ++w;
-            break;
-          case 11:
-            fit[2 * f] = group.value, fit[2 * f + 1] = 0, ++f;
-            break;
-          case 21:
-            if (f > 0) fit[2 * (f - 1) + 1] = group.value;
-            break;
-          case 12:
-            given[0][0] = group.value, tangent[0] = given[0];
-            break;
-          case 22:
-            given[0][1] = group.value;
-            break;
-          case 13:
-            given[1][0] = group.value, tangent[1] = given[1];
-            break;
-          case 23:
-            given[1][1] = group.value;
-            break;
-          default:
-            break;
-        }
-      }
-      if (c > 0)
-        FlattenSpline(pen, degree, knot, k, control, c);
-      else
-        FlattenFitPoints(pen, state.arena, fit, f, tangent[0], tangent[1]);
+      while (NextInPiece(at, group, Piece::kSplineEdge))
+        TakeSplineGroup(spline, group.code, group.value);
+      FlattenSplineData(pen, state.arena, spline);
     }
     state.arena.used = mark;
     state.arena.full = false;

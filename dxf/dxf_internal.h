@@ -410,6 +410,30 @@ bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
 void FlattenFitPoints(DxfPen& pen, DxfArena& arena, const double* points, int count,
                       const double* startTangent, const double* endTangent);
 
+// A spline as its groups give it: degree, knots (40), control points (10,
+// 20) with their weights, fit points (11, 21) and end tangents (12, 22 and
+// 13, 23). A SPLINE and a hatch's spline edge differ only in the codes of
+// the degree and the weights.
+struct DxfSpline {
+  int32_t degreeCode, weightCode;
+  int degree;
+  double* knots;   // knotCount of them
+  double* points;  // x, y, weight of pointCount control points
+  double* fit;     // x, y of fitCount fit points
+  int knotCount, pointCount, fitCount, weightCount;
+  double tangent[2][2];
+  bool tangentGiven[2];
+};
+// Counts a group for the room the spline needs.
+void CountSplineGroup(DxfSpline& spline, int32_t code);
+// Room in the arena for what was counted; false when there is none.
+bool StartSpline(DxfSpline& spline, DxfArena& arena);
+// Takes a group, in the order the groups come.
+void TakeSplineGroup(DxfSpline& spline, int32_t code, double value);
+// The spline through its control points, or, without any, through its fit
+// points. Weights count only when every control point has a positive one.
+void FlattenSplineData(DxfPen& pen, DxfArena& arena, DxfSpline& spline);
+
 // --- Texts (dxf_text.cpp) -----------------------------------------------------------------
 
 // A text group as the window's Windows-1252 text: UTF-8 or the drawing's
