@@ -15,12 +15,9 @@ trap 'rm -rf "$work"' EXIT
 unset GRAPHWINDOW_SNAPSHOTS
 export GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_KEYS=32,27 GRAPHWINDOW_TRACE="$work/trace"
 
-# Files with nothing the reader draws: ellipses and block inserts only.
-blank=(
-  library/plan/architect/Table-coffee-E.dxf
-  openscad-testing-data/testdata/dxf/ellipse.dxf
-  openscad-testing-data/testdata/dxf/ellipse-rot.dxf
-)
+# Files with nothing the reader draws: none now that ellipses and blocks are
+# drawn.
+blank=()
 # Files whose numbers are written with decimal commas: the run-time error 106.
 not_numbers=(
   openscad-testing-data/testdata/dxf/nothing-decimal-comma-separated.dxf
