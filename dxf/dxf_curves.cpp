@@ -12,9 +12,9 @@ constexpr double kPi = 3.14159265358979323846;
 // spline (2^12 pieces): enough for a curve many times the window's size.
 constexpr int kMaxArcPieces = 16384;
 constexpr int kMaxSplineDepth = 12;
-// Pieces of one spline at most, whatever its number of spans: five times
+// Pieces of one spline at most, whatever its number of spans: over twice
 // the window's perimeter at half a pixel each.
-constexpr int64_t kMaxSplinePieces = 16384;
+constexpr int64_t kMaxSplinePieces = 8192;
 // The highest degree a spline may have; beyond it only its control points
 // are joined.
 constexpr int kMaxSplineDegree = 31;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   input = new InputFile;
   // Arrays of block references reach the placed entities' limit from a few
   // lines; a lower limit keeps each input quick, over the same paths.
-  dxfPlacedLimit = 200000;
+  dxfPlacedLimit = 20000;
   return 0;
 }
 
