@@ -221,39 +221,85 @@ bool LoopCounts(const Boundaries& b, int index, int style) {
   return (flags & wanted) != 0;
 }
 
-// The counted loops as one polygon for an even-odd fill: each loop is
-// reached from the first point and left back to it, and those two edges
-// cancel each other.
+// Whether the point lies inside the loop (even-odd).
+bool InsideLoop(const Boundaries& b, const Loop& loop, double x, double y) {
+  bool inside = false;
+  for (int j = 0, k = loop.count - 1; j < loop.count; k = j++) {
+    const double* p = b.points + 2 * (loop.first + j);
+    const double* q = b.points + 2 * (loop.first + k);
+    if ((p[1] > y) != (q[1] > y) && x < (q[0] - p[0]) * (y - p[1]) / (q[1] - p[1]) + p[0])
+      inside = !inside;
+  }
+  return inside;
+}
+
+// Loops of a hatch drawn as one fill at most: beyond, the nesting of loops
+// is not worked out.
+constexpr int kMaxNestedLoops = 256;
+
+// The counted loops as polygons for an even-odd fill: each outer loop (in
+// an even number of others) with the loops right inside it, its islands.
+// Each island is reached from the outer loop's first point and left back to
+// it, and those two edges cancel each other; outer loops apart from each
+// other are filled apart, so that no such edge crosses the empty space
+// between them.
 void FillLoops(DxfReaderState& state, const DxfTransform& axes, const Boundaries& b, int style) {
   const size_t mark = state.arena.used;
   auto* polygon = static_cast<double*>(
       ArenaTake(state.arena, sizeof(double) * 2 * (b.count + 3 * b.loopCount + 1)));
-  if (!polygon) {
+  auto* depth = static_cast<int*>(ArenaTake(state.arena, sizeof(int) * (b.loopCount + 1)));
+  if (!polygon || !depth) {
     state.arena.used = mark;
     state.arena.full = false;
     return;
   }
-  int n = 0;
-  double anchorX = 0, anchorY = 0;
+  int counted = 0;
   for (int i = 0; i < b.loopCount; ++i) {
-    const Loop& loop = b.loops[i];
-    if (loop.count < 3 || !LoopCounts(b, i, style)) continue;
-    const double* p = b.points + 2 * loop.first;
-    if (n == 0) {
-      anchorX = p[0], anchorY = p[1];
-    } else if (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY) {
-      polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
-    }
-    for (int j = 0; j < loop.count; ++j)
-      polygon[2 * n] = p[2 * j], polygon[2 * n + 1] = p[2 * j + 1], ++n;
-    // Back to the loop's first point, where the way back to the anchor
-    // starts.
-    if (p[2 * loop.count - 2] != p[0] || p[2 * loop.count - 1] != p[1])
-      polygon[2 * n] = p[0], polygon[2 * n + 1] = p[1], ++n;
+    depth[i] = -1;  // not filled
+    if (b.loops[i].count >= 3 && LoopCounts(b, i, style)) depth[i] = 0, ++counted;
   }
-  if (n > 0 && (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY))
-    polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
-  if (n >= 3) OutputFill(state, axes, polygon, n);
+  const bool nested = counted > 1 && counted <= kMaxNestedLoops;
+  if (nested) {
+    for (int i = 0; i < b.loopCount; ++i) {
+      if (depth[i] < 0) continue;
+      const double* p = b.points + 2 * b.loops[i].first;
+      for (int j = 0; j < b.loopCount; ++j)
+        if (j != i && depth[j] >= 0 && InsideLoop(b, b.loops[j], p[0], p[1])) ++depth[i];
+    }
+  }
+  // The loops of the group of outer loop `outer` (all of them when the
+  // nesting is not worked out).
+  auto inGroup = [&](int outer, int i) {
+    if (depth[i] < 0) return false;
+    if (!nested || i == outer) return true;
+    const double* p = b.points + 2 * b.loops[i].first;
+    return depth[i] == depth[outer] + 1 && InsideLoop(b, b.loops[outer], p[0], p[1]);
+  };
+  for (int outer = 0; outer < b.loopCount; ++outer) {
+    if (depth[outer] < 0 || (nested && depth[outer] % 2 != 0)) continue;
+    int n = 0;
+    double anchorX = 0, anchorY = 0;
+    for (int i = nested ? outer : 0; i < b.loopCount; ++i) {
+      if (!inGroup(outer, i)) continue;
+      const Loop& loop = b.loops[i];
+      const double* p = b.points + 2 * loop.first;
+      if (n == 0) {
+        anchorX = p[0], anchorY = p[1];
+      } else if (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY) {
+        polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
+      }
+      for (int j = 0; j < loop.count; ++j)
+        polygon[2 * n] = p[2 * j], polygon[2 * n + 1] = p[2 * j + 1], ++n;
+      // Back to the loop's first point, where the way back to the anchor
+      // starts.
+      if (p[2 * loop.count - 2] != p[0] || p[2 * loop.count - 1] != p[1])
+        polygon[2 * n] = p[0], polygon[2 * n + 1] = p[1], ++n;
+    }
+    if (n > 0 && (polygon[2 * n - 2] != anchorX || polygon[2 * n - 1] != anchorY))
+      polygon[2 * n] = anchorX, polygon[2 * n + 1] = anchorY, ++n;
+    if (n >= 3) OutputFill(state, axes, polygon, n);
+    if (!nested) break;
+  }
   state.arena.used = mark;
 }
 

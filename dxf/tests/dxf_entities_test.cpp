@@ -323,6 +323,14 @@ TEST_F(DxfDrawing, SolidHatchesFillAroundTheirIslands) {
                                                    SquarePath("150", "150", "250", "250", "18"),
                                                    {{75, "2"}, {76, "1"}}}))));
   EXPECT_EQ(ignoring.back(), "FillPolygon 5 100 499 300 499 300 299 100 299 100 499");
+  // Two outer paths apart from each other: two fills, no edge between them.
+  SetUp();
+  const Calls apart = Draw(Framed(Hatch(Joined(
+      {{{2, "SOLID"}, {70, "1"}, {91, "2"}}, SquarePath("100", "100", "200", "200", "3"),
+       SquarePath("300", "100", "400", "200", "3"), {{75, "0"}, {76, "1"}}}))));
+  ASSERT_EQ(apart.size(), 12u);
+  EXPECT_EQ(apart[9], "FillPolygon 5 100 499 200 499 200 399 100 399 100 499");
+  EXPECT_EQ(apart[11], "FillPolygon 5 300 499 400 499 400 399 300 399 300 499");
 }
 
 TEST_F(DxfDrawing, PatternHatchesDrawTheirLinesInsideTheBoundary) {
