@@ -54,6 +54,12 @@ void ReadLayerEntry(DxfReaderState& state) {
   const DxfEntityRecord* record = ReadEntityGroups(state, DxfKind::kLayer);
   if (!record) return;
   const char* name = GroupText(record, 2);
+  if (state.inBlockDefinition) {
+    // A layer inside a block definition is kept nowhere: the block's
+    // records stay together.
+    state.arena.used = mark;
+    return;
+  }
   const bool hidden = GroupValue(record, 62, 7) < 0 || (DxfInt(GroupValue(record, 70, 0)) & 1);
   state.arena.used = mark;
   // The layers are kept the first time through the file.
@@ -94,6 +100,8 @@ int32_t FindBlock(const DxfReaderState& state, const char* name) {
 
 void ReadBlockStart(DxfReaderState& state) {
   const size_t mark = state.arena.used;
+  // A block that starts inside another ends that one first.
+  if (state.currentBlock >= 0) state.blocks[state.currentBlock].end = static_cast<uint32_t>(mark);
   const DxfEntityRecord* record = ReadEntityGroups(state, DxfKind::kBlockStart);
   state.inBlockDefinition = true;
   state.currentBlock = -1;
@@ -185,6 +193,9 @@ double BlockEntities(DxfReaderState& state, int32_t index) {
   for (uint32_t at = block.first; at < block.end;) {
     const auto* record = reinterpret_cast<const DxfEntityRecord*>(ArenaAt(state.arena, at));
     count += IsReference(record->kind) ? ReferenceEntities(state, record) : 1;
+    // A record that does not fit its block ends the walk (nothing else is
+    // kept between a block's records, but a damaged file may try).
+    if (record->bytes < sizeof(DxfEntityRecord) || record->bytes > block.end - at) break;
     at += record->bytes;
   }
   block.placedEntities = count;
@@ -199,6 +210,9 @@ void PlaceBlock(DxfReaderState& state, int32_t index, const DxfTransform& t, int
   for (uint32_t at = block.first; at < block.end && !state.stopped;) {
     const auto* record = reinterpret_cast<const DxfEntityRecord*>(ArenaAt(state.arena, at));
     PlaceEntity(state, record, t, depth + 1, hidden);
+    // A record that does not fit its block ends the walk (nothing else is
+    // kept between a block's records, but a damaged file may try).
+    if (record->bytes < sizeof(DxfEntityRecord) || record->bytes > block.end - at) break;
     at += record->bytes;
   }
 }
@@ -307,6 +321,9 @@ const DxfBounds* BlockBox(DxfReaderState& state, int32_t index, int depth) {
       told = BoxReference(state, record, depth);
     else
       PlaceEntity(state, record, kIdentity, 1, false);
+    // A record that does not fit its block ends the walk (nothing else is
+    // kept between a block's records, but a damaged file may try).
+    if (record->bytes < sizeof(DxfEntityRecord) || record->bytes > block.end - at) break;
     at += record->bytes;
   }
   block.box = state.bounds;

@@ -904,6 +904,15 @@ void WriteDxfStructureFiles(Write write) {
     chain += Block("L" + std::to_string(i), Keyword("POINT") + Group(10, "0") + Group(20, "0") +
                                                 Insert("L" + std::to_string(i + 1)));
   write("blocks-deeper-than-16", chain + Entities(Insert("L0")));
+  // A layer and a second block inside a block's definition: what is kept
+  // for them must not fall among the first block's entities (it did, and
+  // walking those entities never ended).
+  write("blocks-holding-a-layer-and-a-block",
+        Block("OUTER", Keyword("LINE") + Group(10, "0") + Group(20, "0") + Group(11, "5") +
+                           Group(21, "5") + Keyword("LAYER") + Group(2, "HIDDEN") +
+                           Group(62, "-7") + Keyword("BLOCK") + Group(2, "INNER") +
+                           Keyword("POINT") + Group(10, "1") + Group(20, "1")) +
+            Entities(Insert("OUTER") + Insert("INNER")));
   // 65535 by 65535 references of a point, and of an empty block: the first
   // stops at the placed entities' limit (a point, which both styles draw
   // alike: 20 million sketched lines would take half a minute), the second
