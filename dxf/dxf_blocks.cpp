@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
 // Rows and columns of an array of block references at most, as DXF counts
 // them.
 constexpr double kMaxArrayCells = 65535;

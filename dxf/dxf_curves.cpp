@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Pieces of one elliptic arc at most, and refinements of one knot span of a
 // spline (2^12 pieces): enough for a curve many times the window's size.
 constexpr int kMaxArcPieces = 16384;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLargestCode = 1071;
 
 // The number groups each kind draws from.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
 // Points of all boundaries of one hatch at most (16 bytes each, touched
 // only as far as used).
 constexpr int kMaxHatchPoints = 4 << 20;

@@ -26,6 +26,9 @@ constexpr int32_t kDxfReadBufferSize = 262144;
 
 // --- Drawing-space geometry ------------------------------------------------------------
 
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+
 // An affine map of the plane: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
 // A placed block, an entity's own axes (its normal) and the two together are
 // each one of these.
@@ -233,12 +236,9 @@ bool AtDxfTextEnd(DxfReaderState& state);
 // The searches read into searchLine. Each returns false, and sets ranOut,
 // when the text ends before the line comes.
 bool FindLine(DxfReaderState& state, const char* code);
-bool FindEitherLine(DxfReaderState& state, const char* a, const char* b);
-bool SkipToLine(DxfReaderState& state, const char* code);
 // The number that follows, then past the end of its line. Throws
 // DxfRunError 106 when the run of characters there is not a number.
 double ReadNumber(DxfReaderState& state);
-void ReadElevation(DxfReaderState& state, const char* code);
 
 // Whether the characters are a number: an optional sign, digits with an
 // optional point (at least one digit before or after it), an optional

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
-
 // A window character cell (ascent and descent) is about 1.6 times the
 // height of a capital letter, which is what a drawing's text height gives.
 constexpr double kCellPerCapitalHeight = 1.6;
@@ -60,7 +58,7 @@ void OutputCircle(DxfReaderState& state, const DxfTransform& t, double x, double
   if (!KeepsCircles(t)) {
     // Stretched one way more than the other: an ellipse.
     DxfPen pen = StartPen(state, t, DxfStroke::kLineStroke, r);
-    FlattenEllipse(pen, x, y, r, 0, 0, r, 0, 2 * 3.14159265358979323846);
+    FlattenEllipse(pen, x, y, r, 0, 0, r, 0, 2 * kPi);
     return;
   }
   double cx, cy;

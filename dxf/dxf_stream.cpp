@@ -212,22 +212,6 @@ bool FindLine(DxfReaderState& state, const char* code) {
   return true;
 }
 
-bool FindEitherLine(DxfReaderState& state, const char* a, const char* b) {
-  do {
-    if (AtDxfTextEnd(state)) {
-      state.ranOut = true;
-      return false;
-    }
-    ReadTextLine(state, state.searchLine);
-  } while (!LineIs(state.searchLine, a) && !LineIs(state.searchLine, b));
-  return true;
-}
-
-bool SkipToLine(DxfReaderState& state, const char* code) {
-  if (LineIs(state.searchLine, code)) return true;
-  return FindLine(state, code);
-}
-
 bool ParseDxfNumber(const char* text, int32_t length, double* value) {
   const char* p = text;
   const char* end = text + length;
@@ -307,9 +291,4 @@ int32_t GroupCodeOf(const DxfLine& line) {
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   if (digits == 0 || p != end || line.length > kMaxDxfLineText) return kNotAGroupCode;
   return negative ? -code : code;
-}
-
-void ReadElevation(DxfReaderState& state, const char* code) {
-  ReadTextLine(state, state.searchLine);
-  if (LineIs(state.searchLine, code)) ReadNumber(state);
 }

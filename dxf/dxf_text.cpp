@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180;
 // What is kept of one MTEXT: its text comes in pieces of 250 characters.
 constexpr size_t kMaxMTextBytes = 65536;
 
