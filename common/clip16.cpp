@@ -15,8 +15,16 @@ int16_t Saturate16(double value) {
 }
 
 bool ClipToWindowRange(double& x1, double& y1, double& x2, double& y2) {
+  return ClipToBox(x1, y1, x2, y2, INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX);
+}
+
+bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double left, double top,
+               double right, double bottom) {
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return false;
-  if (Fits16(x1) && Fits16(y1) && Fits16(x2) && Fits16(y2)) return true;
+  auto inside = [&](double x, double y) {
+    return x >= left && x <= right && y >= top && y <= bottom;
+  };
+  if (inside(x1, y1) && inside(x2, y2)) return true;
   // The part of the line within the square, by its parameter t from the
   // first end (0) to the second (1).
   const double dx = x2 - x1;
@@ -34,14 +42,14 @@ bool ClipToWindowRange(double& x1, double& y1, double& x2, double& y2) {
     }
     return from <= to;
   };
-  if (!limit(-dx, x1 - INT16_MIN) || !limit(dx, INT16_MAX - x1) || !limit(-dy, y1 - INT16_MIN) ||
-      !limit(dy, INT16_MAX - y1))
+  if (!limit(-dx, x1 - left) || !limit(dx, right - x1) || !limit(-dy, y1 - top) ||
+      !limit(dy, bottom - y1))
     return false;
   const double startX = x1 + from * dx, startY = y1 + from * dy;
   const double endX = x1 + to * dx, endY = y1 + to * dy;
-  x1 = std::fmin(std::fmax(RoundHalfEven(startX), INT16_MIN), INT16_MAX);
-  y1 = std::fmin(std::fmax(RoundHalfEven(startY), INT16_MIN), INT16_MAX);
-  x2 = std::fmin(std::fmax(RoundHalfEven(endX), INT16_MIN), INT16_MAX);
-  y2 = std::fmin(std::fmax(RoundHalfEven(endY), INT16_MIN), INT16_MAX);
+  x1 = std::fmin(std::fmax(RoundHalfEven(startX), left), right);
+  y1 = std::fmin(std::fmax(RoundHalfEven(startY), top), bottom);
+  x2 = std::fmin(std::fmax(RoundHalfEven(endX), left), right);
+  y2 = std::fmin(std::fmax(RoundHalfEven(endY), top), bottom);
   return true;
 }

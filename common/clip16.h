@@ -20,3 +20,8 @@ int16_t Saturate16(double value);
 // with nothing to draw, for an end that is NaN, a line whose extent is not a
 // finite number, or one that misses the square.
 bool ClipToWindowRange(double& x1, double& y1, double& x2, double& y2);
+
+// The same for the box from (left, top) to (right, bottom), whole numbers
+// within the 16-bit square.
+bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double left, double top,
+               double right, double bottom);

@@ -333,11 +333,31 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
   if (!(last >= first) || last - first > 1e12) return;
   double step = std::ceil((last - first + 1) / kMaxPatternLines);
   if (step < 1) step = 1;
+  // Lines less than half a pixel apart in the window paint the same as every
+  // other one of them: no more are drawn. (The spacing after the transform:
+  // the distance between the lines the linear part A makes of two parallel
+  // lines is the spacing times |det A| / |(d nx - c ny, a ny - b nx)|.)
+  const double det = axes.xx * axes.yy - axes.xy * axes.yx;
+  const double normalX = axes.yy * nx - axes.yx * ny, normalY = axes.xx * ny - axes.xy * nx;
+  const double pixels =
+      std::fabs(spacing * det) * state.scale / std::sqrt(normalX * normalX + normalY * normalY);
+  if (pixels > 0 && pixels < 0.5) step = std::fmax(step, std::ceil(0.5 / pixels));
   if ((last - first + 1) / step * counted > kMaxCrossingWork)
     step = std::ceil((last - first + 1) * counted / kMaxCrossingWork);
   double dashLength = 0;
-  for (int i = 0; i < dashCount; ++i) dashLength += std::fabs(dashes[i]);
-  const bool dashed = dashCount > 0 && dashLength > 0 && std::isfinite(dashLength);
+  bool anyDrawn = dashCount == 0;
+  for (int i = 0; i < dashCount; ++i) {
+    dashLength += std::fabs(dashes[i]);
+    anyDrawn = anyDrawn || dashes[i] >= 0;
+  }
+  // Gaps alone draw nothing.
+  if (!anyDrawn) return;
+  // Dashes that repeat within a pixel in the window paint a whole line: it is
+  // drawn as one.
+  const double periodPixels = dashLength * state.scale *
+                              std::hypot(axes.xx * dx + axes.xy * dy, axes.yx * dx + axes.yy * dy);
+  const bool dashed =
+      dashCount > 0 && dashLength > 0 && std::isfinite(dashLength) && !(periodPixels < 1);
   const size_t mark = state.arena.used;
   auto* crossings = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (counted + 1)));
   if (!crossings) {

@@ -104,9 +104,14 @@ void StrokeLine(bool sketched, double x1, double y1, double x2, double y2) {
   y1 = RoundHalfEven(y1);
   x2 = RoundHalfEven(x2);
   y2 = RoundHalfEven(y2);
-  // Ends beyond the window's 16-bit coordinates are brought in along the
-  // line, as the exact line does; that also bounds the number of curves.
-  if (ClipToWindowRange(x1, y1, x2, y2)) SketchLine(x1, y1, x2, y2);
+  // Ends more than a window's width or height beyond its edges are brought
+  // in along the line: the curves of a sketch are one per 25 pixels of its
+  // length, and a line across the 16-bit coordinates would take some 70,000
+  // window calls, all but a few of them out of sight.
+  // (The window is always 800x600; asking it would add to the trace.)
+  constexpr double width = 800;
+  constexpr double height = 600;
+  if (ClipToBox(x1, y1, x2, y2, -width, -height, 2 * width, 2 * height)) SketchLine(x1, y1, x2, y2);
 }
 
 void StrokeCircle(bool sketched, double x, double y, double radius) {

@@ -556,7 +556,7 @@ TEST_F(SketchStrokes, CurveCountsFollowLengthAndRadius) {
   }
 }
 
-TEST_F(SketchStrokes, StrokesFollowTheModeAndStayWithin16Bits) {
+TEST_F(SketchStrokes, StrokesFollowTheModeAndStayNearTheWindow) {
   StrokeLine(false, 10.5, 20, 30, 40.5);
   StrokeCircle(false, 100, 100, 20);
   EXPECT_EQ(TraceLines(), (Calls{"DrawLine 10 20 30 40", "DrawCircle 100 100 20"}));
@@ -564,8 +564,13 @@ TEST_F(SketchStrokes, StrokesFollowTheModeAndStayWithin16Bits) {
   StrokeLine(true, -1e6, 300, 1e6, 300);
   StrokeCircle(true, 1e6, 0, 5);
   const Calls calls = TraceLines();
-  // 65535 pixels of the line are left: 2621 curves.
-  EXPECT_EQ(calls.size(), 2621u * 19);
+  // A window's width beyond each edge is left, 2400 pixels: 96 curves, not
+  // the 2621 of the line across the 16-bit coordinates.
+  EXPECT_EQ(calls.size(), 96u * 19);
+  // A line that stays that far away draws nothing.
+  SetUp();
+  StrokeLine(true, -5000, -5000, -5000, 5000);
+  EXPECT_TRUE(TraceLines().empty());
 }
 
 TEST(SketchRandom, FractionsJitterAndEasing) {

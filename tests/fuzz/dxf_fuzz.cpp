@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   OpenGraphWindow(kPaletteDriver, kMode800x600, "DXF VELIRANT");
   input = new InputFile;
   // Arrays of block references reach the placed entities' limit from a few
-  // lines; a lower limit keeps each input quick, over the same paths.
-  dxfPlacedLimit = 20000;
+  // lines, and a placed entity may be a hatch or a polyline of thousands of
+  // pieces; a lower limit keeps each input quick, over the same paths.
+  dxfPlacedLimit = 2000;
   return 0;
 }
 

@@ -114,8 +114,8 @@ class KindFolder {
 
 // --- JPEG ------------------------------------------------------------------------------
 
-constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSof0 = 0xC0, kSof2 = 0xC2, kDht = 0xC4, kDqt = 0xDB,
-                  kSos = 0xDA, kDri = 0xDD, kCom = 0xFE, kApp0 = 0xE0, kApp14 = 0xEE, kDac = 0xCC;
+constexpr uint8_t kSoi = 0xD8, kEoi = 0xD9, kSof0 = 0xC0, kDht = 0xC4, kDqt = 0xDB, kSos = 0xDA,
+                  kDri = 0xDD, kCom = 0xFE, kApp0 = 0xE0, kApp14 = 0xEE, kDac = 0xCC;
 
 std::string MarkerName(uint8_t marker) {
   switch (marker) {
@@ -932,6 +932,16 @@ void WriteDxfStructureFiles(Write write) {
                   Insert("N" + std::to_string(i + 1),
                          Group(70, "10") + Group(71, "10") + Group(44, "1") + Group(45, "1")));
   write("insert-arrays-nested-10-deep", nest + Entities(Insert("N0")));
+  // 10,000 references of a line to the largest doubles (and of an arc too
+  // large to count in the bounds): sketched across the 16-bit coordinates,
+  // each line took 70,000 window calls out of sight.
+  write("lines-to-the-largest-doubles",
+        Block("FAR", Keyword("LINE") + Group(10, "0") + Group(20, "0") + Group(11, "1e308") +
+                         Group(21, "1e308") + Keyword("ARC") + Group(10, "0") + Group(20, "0") +
+                         Group(40, "1e308") + Group(50, "1e308") + Group(51, "9") +
+                         Keyword("POINT") + Group(10, "0") + Group(20, "0")) +
+            Entities(Insert(
+                "FAR", Group(70, "100") + Group(71, "100") + Group(44, "1") + Group(45, "1"))));
   // Splines: knots out of order, degrees 0 and 30, weights of zero and of
   // the largest doubles, more knots than points, and no points.
   const std::string controls = Group(10, "0") + Group(20, "0") + Group(10, "10") + Group(20, "20") +
