@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "jpeg/jpeg_helper.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_reconstruct.h"
@@ -39,7 +40,7 @@ void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptio
   state.keepCommentBytes = options.keepCommentBytes;
   state.plainPaths = options.plainPaths;
   state.helperFrom = options.helperWhenAvailable ? -1 : 0;
-  PrepareJpegHelper(state);
+  if (!state.plainPaths) PrepareJpegHelper();
   BuildBasisTable(state.tables);
   BuildZigzagPosition(state.tables);
   if (OpenJpegFile(state.stream, fileName)) {

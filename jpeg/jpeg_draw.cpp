@@ -75,25 +75,14 @@ bool DrawsPlottedPixelsOnly(const JpegDecoderState& state) {
 // The plan of MCU column `column`: the McuBuffer columns that DrawMcuFast
 // reads, and those it plots.
 void MakeColumnPlan(const JpegDecoderState& state, int32_t column, JpegColumnPlan& plan) {
-  const JpegFrame& frame = state.frame;
   const JpegScan& scan = state.scan;
   const JpegPlacement& placement = state.placement;
   const int32_t mcuX = column * 8 * scan.mcuBlocksH[1];
-  const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
-  // The flags of the MCU's columns (and of whatever follows, masked off).
-  const __m128i flags =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(placement.columnPlotted + mcuX));
-  const unsigned columns =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(flags, _mm_setzero_si128()))) &
-      ((1u << width) - 1);
-  plan.columnsRead[1] = static_cast<uint16_t>(columns);
-  for (int c = 0; c < 2; ++c)
-    plan.columnsRead[2 + c] =
-        static_cast<uint16_t>(placement.chromaColumnsRead[c][0][columns & 0xFF] |
-                              placement.chromaColumnsRead[c][1][columns >> 8]);
+  ColumnsRead(placement.reads, state.frame, scan, column, plan.columnsRead);
   plan.plottedColumnCount = 0;
   const int columnBytes = sizeof state.mcu.McuBuffer[0];
-  for (unsigned left = columns; left != 0; left &= ~(1u << (std::bit_width(left) - 1))) {
+  for (unsigned left = plan.columnsRead[1]; left != 0;
+       left &= ~(1u << (std::bit_width(left) - 1))) {
     const int x = std::bit_width(left) - 1;
     const int j = plan.plottedColumnCount++;
     plan.plottedColumns[j] = static_cast<uint8_t>(x);
@@ -125,7 +114,7 @@ void PrepareFastDrawing(JpegDecoderState& state) {
     placement.columnPositions[x] = PlaceColumn(placement, x);
   for (int32_t y = 0; y < frame.frameHeight; ++y)
     placement.rowPositions[y] = PlaceRow(placement, y);
-  placement.plottedPixelsOnly = DrawsPlottedPixelsOnly(state);
+  placement.reads.plottedPixelsOnly = DrawsPlottedPixelsOnly(state);
   for (int c = 0; c < 2; ++c)
     for (int half = 0; half < 2; ++half)
       for (unsigned columns = 0; columns < 256; ++columns) {
@@ -133,42 +122,65 @@ void PrepareFastDrawing(JpegDecoderState& state) {
         for (int x = 0; x < 8; ++x)
           if (columns & (1u << x))
             read |= static_cast<uint16_t>(1 << fast.chromaColumn[c][8 * half + x]);
-        placement.chromaColumnsRead[c][half][columns] = read;
+        placement.reads.chromaColumnsRead[c][half][columns] = read;
       }
   const bool all = GraphTracing();
   PlanCoveredPixels(placement.columnPositions, frame.frameWidth, 8 * scan.mcuBlocksH[1],
-                    all ? 0 : GraphMaxX() + 1, placement.columnPlotted);
+                    all ? 0 : GraphMaxX() + 1, placement.reads.columnPlotted);
   PlanCoveredPixels(placement.rowPositions, frame.frameHeight, 8 * scan.mcuBlocksV[1],
-                    all ? 0 : GraphMaxY() + 1, placement.rowPlotted);
+                    all ? 0 : GraphMaxY() + 1, placement.reads.rowPlotted);
   // What the drawing reads and plots of each MCU column is the same in
   // every MCU row: planned once here where the table holds them.
   placement.column = &kEveryColumnRead;
   const int32_t mcuWidth = 8 * scan.mcuBlocksH[1];
   const int32_t columns = std::max<int32_t>(1, (frame.frameWidth + mcuWidth - 1) / mcuWidth);
-  placement.columnsPlanned = placement.plottedPixelsOnly && columns <= kPlannedMcuColumns;
+  placement.columnsPlanned = placement.reads.plottedPixelsOnly && columns <= kPlannedMcuColumns;
   if (placement.columnsPlanned)
     for (int32_t column = 0; column < columns; ++column)
       MakeColumnPlan(state, column, placement.columnPlans[column]);
 }
 
-// The McuBuffer rows that DrawMcuFast reads for the MCUs of the row at mcuY.
-void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
-  const JpegFrame& frame = state.frame;
-  const JpegScan& scan = state.scan;
-  const JpegFastTables& fast = state.fast;
-  JpegPlacement& placement = state.placement;
-  if (!placement.plottedPixelsOnly) {
-    for (uint16_t& rows : placement.rowsRead) rows = 0xFFFF;
+void ColumnsRead(const JpegReadPlan& plan, const JpegFrame& frame, const JpegScan& scan,
+                 int32_t column, uint16_t (&columnsRead)[4]) {
+  const int32_t mcuX = column * 8 * scan.mcuBlocksH[1];
+  const int32_t width = std::min<int32_t>(8 * scan.mcuBlocksH[1], frame.frameWidth - mcuX);
+  // The flags of the MCU's columns (and of whatever follows, masked off).
+  const __m128i flags =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.columnPlotted + mcuX));
+  const unsigned columns =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(flags, _mm_setzero_si128()))) &
+      ((1u << width) - 1);
+  columnsRead[1] = static_cast<uint16_t>(columns);
+  for (int c = 0; c < 2; ++c)
+    columnsRead[2 + c] = static_cast<uint16_t>(plan.chromaColumnsRead[c][0][columns & 0xFF] |
+                                               plan.chromaColumnsRead[c][1][columns >> 8]);
+}
+
+void RowsRead(const JpegReadPlan& plan, const JpegFrame& frame, const JpegScan& scan,
+              const JpegFastTables& fast, int32_t mcuY, uint16_t (&rowsRead)[4]) {
+  if (!plan.plottedPixelsOnly) {
+    for (uint16_t& rows : rowsRead) rows = 0xFFFF;
     return;
   }
-  for (uint16_t& rows : placement.rowsRead) rows = 0;
+  for (uint16_t& rows : rowsRead) rows = 0;
   const int32_t height = std::min<int32_t>(8 * scan.mcuBlocksV[1], frame.frameHeight - mcuY);
+  for (int y = 0; y < height; ++y) {
+    if (!plan.rowPlotted[mcuY + y]) continue;
+    rowsRead[1] |= static_cast<uint16_t>(1 << y);
+    rowsRead[2] |= static_cast<uint16_t>(1 << fast.chromaRow[0][y]);
+    rowsRead[3] |= static_cast<uint16_t>(1 << fast.chromaRow[1][y]);
+  }
+}
+
+void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
+  const JpegFastTables& fast = state.fast;
+  JpegPlacement& placement = state.placement;
+  RowsRead(placement.reads, state.frame, state.scan, fast, mcuY, placement.rowsRead);
+  if (!placement.reads.plottedPixelsOnly) return;
   placement.plottedRowCount = 0;
-  for (int y = height - 1; y >= 0; --y) {
-    if (!placement.rowPlotted[mcuY + y]) continue;
-    placement.rowsRead[1] |= static_cast<uint16_t>(1 << y);
-    placement.rowsRead[2] |= static_cast<uint16_t>(1 << fast.chromaRow[0][y]);
-    placement.rowsRead[3] |= static_cast<uint16_t>(1 << fast.chromaRow[1][y]);
+  for (unsigned left = placement.rowsRead[1]; left != 0;
+       left &= ~(1u << (std::bit_width(left) - 1))) {
+    const int y = std::bit_width(left) - 1;
     const int i = placement.plottedRowCount++;
     placement.plottedRows[i] = static_cast<uint8_t>(y);
     placement.plottedYs[i] = placement.rowPositions[mcuY + y];
@@ -182,7 +194,7 @@ void PlanRowsRead(JpegDecoderState& state, int32_t mcuY) {
 
 void PlanColumnsRead(JpegDecoderState& state, int32_t column) {
   JpegPlacement& placement = state.placement;
-  if (!placement.plottedPixelsOnly) return;
+  if (!placement.reads.plottedPixelsOnly) return;
   if (!placement.columnsPlanned) {
     MakeColumnPlan(state, column, placement.columnPlans[0]);
     column = 0;
@@ -337,7 +349,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   const int16_t* columns = placement.columnPositions + mcuX;
   const int16_t* rows = placement.rowPositions + mcuY;
   const bool colour = scan.componentCount > 1;
-  if (!placement.plottedPixelsOnly) {
+  if (!placement.reads.plottedPixelsOnly) {
     for (int y = height - 1; y >= 0; --y) {
       const int cbRow = fast.chromaRow[0][y];
       const int crRow = fast.chromaRow[1][y];

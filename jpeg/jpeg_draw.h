@@ -29,6 +29,15 @@ void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize,
 // each picture column and row lands and whether it is plotted, and where
 // each pixel of an MCU takes its chroma from.
 void PrepareFastDrawing(JpegDecoderState& state);
+// The McuBuffer rows of each scan component (bit r of rowsRead[k]: row r)
+// that the fast drawing reads in the MCUs of the row at mcuY: every one
+// unless it plots only the pixels the page keeps.
+void RowsRead(const JpegReadPlan& plan, const JpegFrame& frame, const JpegScan& scan,
+              const JpegFastTables& fast, int32_t mcuY, uint16_t (&rowsRead)[4]);
+// The McuBuffer columns of each scan component that it reads in the MCUs of
+// MCU column `column`, when it plots only the pixels the page keeps.
+void ColumnsRead(const JpegReadPlan& plan, const JpegFrame& frame, const JpegScan& scan,
+                 int32_t column, uint16_t (&columnsRead)[4]);
 // rowsRead for the MCU row at mcuY, and the column plan (`column`) of the
 // MCUs of MCU column `column`: the McuBuffer rows and columns of each
 // component that the fast drawing reads, and those it plots.

@@ -43,17 +43,16 @@ void BuildHuffmanTable(JpegDecoderState& state) {
 
 // --- Symbols and values -------------------------------------------------------------
 
-int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n) {
+int32_t ReceiveExtend(JpegStream& stream, JpegScan& scan, uint8_t n) {
   uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = 2 * v + ReadScanBit(state);
+  for (int i = 0; i < n; ++i) v = 2 * v + ReadScanBit(stream, scan);
   return Extend(v, n);
 }
 
-uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_t table) {
-  const HuffmanEntry* entries = state.tables.huffmanTables[tableClass & 1][table & 3];
+uint16_t DecodeHuffmanSymbol(JpegStream& stream, JpegScan& scan, const HuffmanEntry* entries) {
   uint32_t code = 0;
   for (int length = 1; length <= 16; ++length) {
-    code = 2 * code + ReadScanBit(state);
+    code = 2 * code + ReadScanBit(stream, scan);
     for (int s = 0; s < 256; ++s)
       if (entries[s].length == length && entries[s].code == code) return static_cast<uint16_t>(s);
   }
@@ -164,9 +163,7 @@ void BuildHuffmanLookups(JpegTables& tables) {
                          tables.huffmanLookups[tableClass][table]);
 }
 
-uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, uint8_t table) {
-  JpegStream& stream = state.stream;
-  const HuffmanLookup& lookup = state.tables.huffmanLookups[tableClass & 1][table & 3];
+uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const HuffmanLookup& lookup) {
   uint64_t bits;
   const int count = PeekScanBits(stream, &bits);
   if (count >= 16) {
@@ -188,17 +185,17 @@ uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, ui
   // Near a marker or the end of the buffer: bit by bit.
   uint32_t code = 0;
   for (int length = 1; length <= 16; ++length) {
-    code = 2 * code + ReadScanBit(state);
+    code = 2 * code + ReadScanBit(stream, scan);
     const int s = FindHuffmanCode(lookup, length, code);
     if (s >= 0) return static_cast<uint16_t>(s);
   }
   return static_cast<uint16_t>(code);
 }
 
-int32_t ReceiveExtendFast(JpegDecoderState& state, uint8_t n) {
+int32_t ReceiveExtendFast(JpegStream& stream, JpegScan& scan, uint8_t n) {
   uint64_t bits;
-  if (n == 0 || PeekScanBits(state.stream, &bits) < n) return ReceiveExtend(state, n);
-  SkipScanBits(state.stream, n);
+  if (n == 0 || PeekScanBits(stream, &bits) < n) return ReceiveExtend(stream, scan, n);
+  SkipScanBits(stream, n);
   return Extend(static_cast<uint32_t>(bits >> (64 - n)), n);
 }
 
@@ -208,28 +205,26 @@ namespace {
 
 // A symbol and the value whose size its low nibble gives, with one look ahead
 // when the code is short and both are in view (nearly always).
-int32_t DecodeCoefficientFast(JpegDecoderState& state, uint8_t tableClass, uint8_t table,
+int32_t DecodeCoefficientFast(JpegStream& stream, JpegScan& scan, const HuffmanLookup& lookup,
                               uint16_t* symbol) {
-  JpegStream& stream = state.stream;
   uint64_t bits;
   const int count = PeekScanBits(stream, &bits);
   if (count >= 16) {
-    const uint16_t entry = state.tables.huffmanLookups[tableClass & 1][table & 3]
-                               .shortCodes[bits >> (64 - kLookaheadBits)];
+    const uint16_t entry = lookup.shortCodes[bits >> (64 - kLookaheadBits)];
     if (entry != 0) {
       const int length = entry >> 8;
       const int size = entry & 15;
       *symbol = entry & 0xFF;
       if (length + size > count) {
         SkipScanBits(stream, length);
-        return ReceiveExtendFast(state, static_cast<uint8_t>(size));
+        return ReceiveExtendFast(stream, scan, static_cast<uint8_t>(size));
       }
       SkipScanBits(stream, length + size);
       return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
     }
   }
-  *symbol = DecodeHuffmanSymbolFast(state, tableClass, table);
-  return ReceiveExtendFast(state, *symbol % 16);
+  *symbol = DecodeHuffmanSymbolFast(stream, scan, lookup);
+  return ReceiveExtendFast(stream, scan, *symbol % 16);
 }
 
 // The most bits one coefficient takes: a 16-bit code and 15 value bits.
@@ -283,24 +278,25 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const Huff
 // DecodeCoefficientOfBlock once the view has run short: renews it, and goes
 // through the reader itself when that does not give enough bits (near a
 // marker or the end of the buffer).
-__attribute__((noinline)) int32_t DecodeCoefficientAfterRenewal(JpegDecoderState& state,
-                                                                BlockBits& view, uint8_t tableClass,
-                                                                uint8_t table, uint16_t* symbol) {
-  RenewBlockBits(state.stream, view);
+__attribute__((noinline)) int32_t DecodeCoefficientAfterRenewal(JpegStream& stream, JpegScan& scan,
+                                                                const HuffmanLookup& lookup,
+                                                                BlockBits& view, uint16_t* symbol) {
+  RenewBlockBits(stream, view);
   if (view.count < kMostCoefficientBits) {
     // The reader moves on past what the view holds: the view is emptied.
     view = {};
-    return DecodeCoefficientFast(state, tableClass, table, symbol);
+    return DecodeCoefficientFast(stream, scan, lookup, symbol);
   }
-  return DecodeCoefficientInView(state.tables.huffmanLookups[tableClass & 1][table & 3], view,
-                                 symbol);
+  return DecodeCoefficientInView(lookup, view, symbol);
 }
 
 // One coefficient from the view when it holds enough bits, else through
 // DecodeCoefficientAfterRenewal.
-inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
-    JpegDecoderState& state, BlockBits& view, uint8_t tableClass, uint8_t table, uint16_t* symbol) {
-  const HuffmanLookup& lookup = state.tables.huffmanLookups[tableClass & 1][table & 3];
+inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(JpegStream& stream,
+                                                                       JpegScan& scan,
+                                                                       const HuffmanLookup& lookup,
+                                                                       BlockBits& view,
+                                                                       uint16_t* symbol) {
   const int inView = view.count - view.used;
   // A code and value that fit the look-ahead need only that many bits.
   if (inView >= kLookaheadBits) {
@@ -314,12 +310,12 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
   if (inView < kMostCoefficientBits && view.plainBytes) {
     // The usual renewal, in line: no 0xFF among the bytes in view, and
     // mostly none among the next ones either.
-    SkipPlainScanBits(state.stream, view.used);
+    SkipPlainScanBits(stream, view.used);
     // Through locals: the view's own address never escapes, so that it can
     // stay in registers.
     uint64_t bits;
     bool plainBytes;
-    view.count = PeekScanBits(state.stream, &bits, &plainBytes);
+    view.count = PeekScanBits(stream, &bits, &plainBytes);
     view.bits = bits;
     view.plainBytes = plainBytes;
     view.used = 0;
@@ -330,8 +326,7 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(
     // registers.
     BlockBits copy = view;
     uint16_t copySymbol;
-    const int32_t value =
-        DecodeCoefficientAfterRenewal(state, copy, tableClass, table, &copySymbol);
+    const int32_t value = DecodeCoefficientAfterRenewal(stream, scan, lookup, copy, &copySymbol);
     view = copy;
     *symbol = copySymbol;
     return value;
@@ -349,6 +344,14 @@ void TakeBlockBits(JpegStream& stream, BlockBits& view) {
   view = {};
 }
 
+void CountRestartInterval(JpegStream& stream, JpegScan& scan, BlockBits& view) {
+  if (scan.restartInterval != 0 && ++scan.mcusSinceRestart == scan.restartInterval) {
+    TakeBlockBits(stream, view);
+    DropRemainingBits(stream);
+    scan.mcusSinceRestart = 0;
+  }
+}
+
 namespace {
 
 // DecodeBlockInView into coefficients of either size: the DC coefficient into
@@ -357,24 +360,27 @@ namespace {
 // reader only before it is used directly; in between nothing else looks at
 // it.
 template <typename Coefficient>
-bool DecodeCoefficientsInView(JpegDecoderState& state, int k, Coefficient (&coefficients)[64],
-                              int32_t* dc, BlockBits& callersView) {
+bool DecodeCoefficientsInView(JpegStream& stream, JpegScan& scan,
+                              const HuffmanLookup (&lookups)[2][4], int k,
+                              Coefficient (&coefficients)[64], int32_t* dc,
+                              BlockBits& callersView) {
   // A copy, which stays in registers.
   BlockBits view = callersView;
   uint16_t s;
-  const int32_t difference = DecodeCoefficientOfBlock(state, view, 0, state.scan.dcTableOf[k], &s);
+  const int32_t difference =
+      DecodeCoefficientOfBlock(stream, scan, lookups[0][scan.dcTableOf[k] & 3], view, &s);
   ZeroCoefficients(coefficients);
-  int32_t& predictor = state.scan.dcPredictor[k];
+  int32_t& predictor = scan.dcPredictor[k];
   predictor =
       static_cast<int32_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(difference));
   *dc = predictor;
-  // Copied, so that the stores below do not make the compiler read it again
-  // for every coefficient.
-  const uint8_t acTable = state.scan.acTableOf[k];
+  // Looked up once, so that the stores below do not make the compiler read
+  // it again for every coefficient.
+  const HuffmanLookup& ac = lookups[1][scan.acTableOf[k] & 3];
   int i = 1;
   while (i < 64) {
     uint16_t rs;
-    const int32_t value = DecodeCoefficientOfBlock(state, view, 1, acTable, &rs);
+    const int32_t value = DecodeCoefficientOfBlock(stream, scan, ac, view, &rs);
     if (rs == 0) break;
     i += rs / 16;
     if (i > 63) break;
@@ -388,41 +394,45 @@ bool DecodeCoefficientsInView(JpegDecoderState& state, int k, Coefficient (&coef
 
 }  // namespace
 
-bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
-                       BlockBits& view) {
-  return DecodeCoefficientsInView(state, k, coefficients, &coefficients[0], view);
+bool DecodeBlockInView(JpegStream& stream, JpegScan& scan, const HuffmanLookup (&lookups)[2][4],
+                       int k, BlockCoefficients& coefficients, BlockBits& view) {
+  return DecodeCoefficientsInView(stream, scan, lookups, k, coefficients, &coefficients[0], view);
 }
 
-bool DecodeBlockInViewAs16Bits(JpegDecoderState& state, int k, int16_t (&ac)[64], int32_t* dc,
-                               BlockBits& view) {
-  return DecodeCoefficientsInView(state, k, ac, dc, view);
+bool DecodeBlockInViewAs16Bits(JpegStream& stream, JpegScan& scan,
+                               const HuffmanLookup (&lookups)[2][4], int k, int16_t (&ac)[64],
+                               int32_t* dc, BlockBits& view) {
+  return DecodeCoefficientsInView(stream, scan, lookups, k, ac, dc, view);
 }
 
 // --- One block ----------------------------------------------------------------------
 
-bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
-  if (!state.plainPaths) {
+bool DecodeBlock(JpegStream& stream, JpegScan& scan, const JpegTables& tables, bool plain, int k,
+                 BlockCoefficients& coefficients) {
+  if (!plain) {
     BlockBits view;
-    const bool onlyDc = DecodeBlockInView(state, k, coefficients, view);
-    TakeBlockBits(state.stream, view);
+    const bool onlyDc =
+        DecodeBlockInView(stream, scan, tables.huffmanLookups, k, coefficients, view);
+    TakeBlockBits(stream, view);
     return onlyDc;
   }
-  JpegScan& scan = state.scan;
-  const uint16_t s = DecodeHuffmanSymbol(state, 0, scan.dcTableOf[k]);
+  const uint16_t s =
+      DecodeHuffmanSymbol(stream, scan, tables.huffmanTables[0][scan.dcTableOf[k] & 3]);
   std::fill(std::begin(coefficients), std::end(coefficients), 0);
   // The difference is read before the predictor, so a restart marker met
   // while reading it has already reset the predictor. The sum wraps at 32 bits
   // instead of overflowing on damaged data.
-  const int32_t difference = ReceiveExtend(state, s % 16);
+  const int32_t difference = ReceiveExtend(stream, scan, s % 16);
   scan.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(scan.dcPredictor[k]) +
                                              static_cast<uint32_t>(difference));
   coefficients[0] = scan.dcPredictor[k];
   int i = 1;
   while (i < 64) {
-    const uint16_t rs = DecodeHuffmanSymbol(state, 1, scan.acTableOf[k]);
+    const uint16_t rs =
+        DecodeHuffmanSymbol(stream, scan, tables.huffmanTables[1][scan.acTableOf[k] & 3]);
     if (rs == 0) break;  // end of block
     i += rs / 16;
-    const int32_t value = ReceiveExtend(state, rs % 16);
+    const int32_t value = ReceiveExtend(stream, scan, rs % 16);
     // A run past the last coefficient ends the block; its value is dropped.
     if (i > 63) break;
     coefficients[i] = value;

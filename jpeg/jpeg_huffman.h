@@ -34,16 +34,21 @@ inline void ZeroCoefficients(Coefficient (&coefficients)[64]) {
     _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
 }
 
+// The first-scan path's entropy decoding reads the data of the stream with
+// the scan's table numbers and moves its DC predictors, which a restart
+// marker met in the data resets.
+
 // The next n bits as a signed value (Extend).
-int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n);
-// The symbol scan of the tables.
-uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, uint8_t tableClass, uint8_t table);
+int32_t ReceiveExtend(JpegStream& stream, JpegScan& scan, uint8_t n);
+// The symbol scan of a table's entries.
+uint16_t DecodeHuffmanSymbol(JpegStream& stream, JpegScan& scan, const HuffmanEntry* entries);
 
 // The coefficients of the next block of scan component k (1-3) into
-// `coefficients`. Reads with the fast equivalents below unless plainPaths
-// is set. True when no AC coefficient was written (the block ended, or the
+// `coefficients`. Reads with the fast equivalents below unless `plain` is
+// set. True when no AC coefficient was written (the block ended, or the
 // data ran out, right after its DC coefficient): every one of them is zero.
-bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients);
+bool DecodeBlock(JpegStream& stream, JpegScan& scan, const JpegTables& tables, bool plain, int k,
+                 BlockCoefficients& coefficients);
 
 // The bits of the entropy-coded data that the fast decoding of a run of
 // blocks looks at: up to 64 bits peeked from the reader, of which the first
@@ -58,15 +63,20 @@ struct BlockBits {
   bool plainBytes = false;  // no 0xFF among the bytes in view
 };
 void TakeBlockBits(JpegStream& stream, BlockBits& view);
-// DecodeBlock's fast form, on a view kept from one block to the next (valid
-// once BuildHuffmanLookups has run): one look at the reader serves several
+// After each MCU's blocks: the encoder pads the data to a byte boundary
+// before each restart marker. The reader is brought up to date with the
+// view first.
+void CountRestartInterval(JpegStream& stream, JpegScan& scan, BlockBits& view);
+// DecodeBlock's fast form, on a view kept from one block to the next, with
+// the look-ups of the scan's tables: one look at the reader serves several
 // blocks of a photo.
-bool DecodeBlockInView(JpegDecoderState& state, int k, BlockCoefficients& coefficients,
-                       BlockBits& view);
+bool DecodeBlockInView(JpegStream& stream, JpegScan& scan, const HuffmanLookup (&lookups)[2][4],
+                       int k, BlockCoefficients& coefficients, BlockBits& view);
 // The same with the AC coefficients as 16-bit numbers (which they fit) into
 // ac[1-63] (16-byte aligned; ac[0] is zero) and the DC coefficient into *dc.
-bool DecodeBlockInViewAs16Bits(JpegDecoderState& state, int k, int16_t (&ac)[64], int32_t* dc,
-                               BlockBits& view);
+bool DecodeBlockInViewAs16Bits(JpegStream& stream, JpegScan& scan,
+                               const HuffmanLookup (&lookups)[2][4], int k, int16_t (&ac)[64],
+                               int32_t* dc, BlockBits& view);
 
 // Fast equivalents, valid once BuildHuffmanLookups has run.
 void BuildHuffmanLookups(JpegTables& tables);
@@ -89,5 +99,5 @@ inline uint16_t FindLongCode(const HuffmanLookup& lookup, uint32_t code) {
   }
   return 0;
 }
-uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, uint8_t tableClass, uint8_t table);
-int32_t ReceiveExtendFast(JpegDecoderState& state, uint8_t n);
+uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const HuffmanLookup& lookup);
+int32_t ReceiveExtendFast(JpegStream& stream, JpegScan& scan, uint8_t n);

@@ -66,19 +66,20 @@ void PlanPlottedLines(JpegDecoderState& state, bool finalOnly) {
   JpegPlacement& placement = state.placement;
   if (finalOnly) {
     PlanFinalPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth, GraphMaxX() + 1,
-                    placement.columnPlotted);
+                    placement.reads.columnPlotted);
     PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight, GraphMaxY() + 1,
-                    placement.rowPlotted);
+                    placement.reads.rowPlotted);
   } else {
     const bool all = GraphTracing();
     PlanCoveredPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
-                      all ? 0 : GraphMaxX() + 1, placement.columnPlotted);
+                      all ? 0 : GraphMaxX() + 1, placement.reads.columnPlotted);
     PlanCoveredPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight,
-                      all ? 0 : GraphMaxY() + 1, placement.rowPlotted);
+                      all ? 0 : GraphMaxY() + 1, placement.reads.rowPlotted);
   }
-  MaskPlottedLines(placement.columnPlotted, frame.frameWidth, picture.mcuWidth,
+  MaskPlottedLines(placement.reads.columnPlotted, frame.frameWidth, picture.mcuWidth,
                    picture.columnMasks);
-  MaskPlottedLines(placement.rowPlotted, frame.frameHeight, picture.mcuHeight, picture.rowMasks);
+  MaskPlottedLines(placement.reads.rowPlotted, frame.frameHeight, picture.mcuHeight,
+                   picture.rowMasks);
 }
 
 namespace {
@@ -139,8 +140,8 @@ bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my) {
         if (state.plainPaths)
           ReconstructStoredBlock(state.tables, block, component.quant, 0xFF, 0xFF, samples, 32);
         else
-          ReconstructStoredBlockFast(state.tables, state.fast, block, component.quant, blockRows,
-                                     blockColumns, samples, 32);
+          ReconstructStoredBlockFast(state.fast, block, component.quant, blockRows, blockColumns,
+                                     samples, 32);
       }
     }
   }

@@ -10,7 +10,7 @@
 // The window column of every picture column and the row of every row
 // (placement.columnPositions, rowPositions).
 void PlacePictureLines(JpegDecoderState& state);
-// placement.columnPlotted and rowPlotted: the lines whose pixels the page
+// placement.reads.columnPlotted and rowPlotted: the lines whose pixels the page
 // keeps after every MCU (every line when the calls are traced), as the
 // first-scan path plans them; or, with `finalOnly`, only those the finished
 // page shows, one for each window column and row, traced or not: what a

@@ -60,9 +60,9 @@ uint8_t SampleLevel(uint32_t sum) {
   return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255));
 }
 
-void StoreSample(JpegDecoderState& state, int k, int x, int y, uint32_t sum) {
+void StoreSample(McuSamples& samples, int k, int x, int y, uint32_t sum) {
   const uint8_t value = SampleLevel(sum);
-  uint8_t* sample = state.mcu.McuBuffer[x][y];
+  uint8_t* sample = samples[x][y];
   sample[2] = value;
   if (k == 1) sample[0] = sample[1] = value;
   if (k == 2) sample[1] = value;
@@ -70,18 +70,18 @@ void StoreSample(JpegDecoderState& state, int k, int x, int y, uint32_t sum) {
 
 }  // namespace
 
-void ReconstructBlock(JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb,
-                      int vb) {
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+void ReconstructBlock(const JpegTables& tables, const uint16_t* q,
+                      const BlockCoefficients& coefficients, int k, int hb, int vb,
+                      McuSamples& samples) {
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b) {
       uint32_t sum = 0;
       for (int n = 0; n < 64; ++n) {
-        const int z = state.tables.ZigzagPosition[n];
+        const int z = tables.ZigzagPosition[n];
         sum += q[z] * static_cast<uint32_t>(coefficients[z]) *
-               static_cast<uint32_t>(state.tables.BasisTable[a][b][n]);
+               static_cast<uint32_t>(tables.BasisTable[a][b][n]);
       }
-      StoreSample(state, k, b + 8 * (hb - 1), a + 8 * (vb - 1), sum);
+      StoreSample(samples, k, b + 8 * (hb - 1), a + 8 * (vb - 1), sum);
     }
 }
 
@@ -92,19 +92,19 @@ namespace {
 // the block is vectorised; with AVX2, where the processor has it, eight 32-bit
 // lanes at a time.
 __attribute__((target_clones("avx2", "default"))) void ReconstructBlockSparse(
-    JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb, int vb) {
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+    const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
+    const McuBlock& block, McuSamples& samples) {
   uint32_t sums[64] = {};
-  for (int n = 0; n < 64; ++n) {
-    const int z = state.tables.ZigzagPosition[n];
+  for (int z = 0; z < 64; ++z) {
     const uint32_t weight = q[z] * static_cast<uint32_t>(coefficients[z]);
     if (weight == 0) continue;
-    const int32_t* basis = state.fast.basisByCoefficient[n];
+    const int32_t* basis = fast.wideBasisByZigzag[z];
     for (int p = 0; p < 64; ++p) sums[p] += weight * static_cast<uint32_t>(basis[p]);
   }
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b)
-      StoreSample(state, k, b + 8 * (hb - 1), a + 8 * (vb - 1), sums[8 * a + b]);
+      StoreSample(samples, block.k, b + 8 * (block.hb - 1), a + 8 * (block.vb - 1),
+                  sums[8 * a + b]);
 }
 
 bool FitsIn16Bits(uint32_t weight) {
@@ -159,10 +159,11 @@ __attribute__((target("avx2"), always_inline)) inline void StoreColumnBytes(
 // of McuBuffer, so each column takes two shuffles that triple its bytes and
 // two stores instead of 8 to 24 single-byte stores: about 10% more pixels per
 // second on photos.
-__attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(JpegDecoderState& state,
-                                                                            int k, int hb, int vb,
+__attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(const McuBlock& block,
+                                                                            McuSamples& samples,
                                                                             __m256i rows0123,
                                                                             __m256i rows4567) {
+  const int k = block.k;
   // Within each 16 bytes, row a column b at 4a + b moves to 4b + a.
   const __m256i transpose4x4 =
       _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
@@ -190,7 +191,7 @@ __attribute__((target("avx2"), always_inline)) inline void StoreBlockLevels(Jpeg
     const __m128i high = b % 2 ? eight : _mm_setzero_si128();
     const __m128i first = _mm_shuffle_epi8(levels, _mm_add_epi8(tripleLow, high));
     const __m128i last = _mm_shuffle_epi8(levels, _mm_add_epi8(tripleLowEnd, high));
-    StoreColumnBytes(state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)], first, last, kept,
+    StoreColumnBytes(samples[b + 8 * (block.hb - 1)][8 * (block.vb - 1)], first, last, kept,
                      keptEnd);
   }
 }
@@ -254,40 +255,36 @@ __attribute__((target("avx2"), always_inline)) inline void PackBlockLevels(
   rows4567 = _mm256_packus_epi16(rows45, rows67);
 }
 
-// The columns of block column hb (from 1) that the drawing reads.
-unsigned ColumnsRead(const JpegDecoderState& state, int k, int hb) {
-  return (state.placement.column->columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
-}
-
 // A block with only its DC coefficient: every basis value of that is 16, so
 // the block is one level, written into the columns the drawing reads.
-__attribute__((target("avx2"))) void ReconstructFlatBlockAvx2(JpegDecoderState& state,
+__attribute__((target("avx2"))) void ReconstructFlatBlockAvx2(const uint16_t* q,
                                                               const BlockCoefficients& coefficients,
-                                                              int k, int hb, int vb) {
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
+                                                              const McuBlock& block,
+                                                              McuSamples& samples) {
+  const int k = block.k;
   const uint32_t sum = q[0] * static_cast<uint32_t>(coefficients[0]) * uint32_t{16};
   const __m128i level = _mm_set1_epi8(static_cast<char>(SampleLevel(sum)));
   const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeptBytes[k]));
   const __m128i keptEnd = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes[k] + 16));
-  for (unsigned left = ColumnsRead(state, k, hb); left != 0; left &= left - 1) {
+  for (unsigned left = block.columns; left != 0; left &= left - 1) {
     const int b = std::countr_zero(left);
-    StoreColumnBytes(state.mcu.McuBuffer[b + 8 * (hb - 1)][8 * (vb - 1)], level, level, kept,
+    StoreColumnBytes(samples[b + 8 * (block.hb - 1)][8 * (block.vb - 1)], level, level, kept,
                      keptEnd);
   }
 }
 
-__attribute__((target("avx2"))) bool ReconstructBlockAvx2(JpegDecoderState& state,
+__attribute__((target("avx2"))) bool ReconstructBlockAvx2(const JpegFastTables& fast,
+                                                          const uint16_t* q,
                                                           const BlockCoefficients& coefficients,
-                                                          int k, int hb, int vb) {
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
-  const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
+                                                          const McuBlock& block,
+                                                          McuSamples& samples) {
   __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
-  if (!SumBlockAvx2(state.fast, coefficients, q, rows, sum0, sum1, sum2, sum3, sum4, sum5, sum6,
+  if (!SumBlockAvx2(fast, coefficients, q, block.rows, sum0, sum1, sum2, sum3, sum4, sum5, sum6,
                     sum7))
     return false;
   __m256i rows0123, rows4567;
   PackBlockLevels(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, rows0123, rows4567);
-  StoreBlockLevels(state, k, hb, vb, rows0123, rows4567);
+  StoreBlockLevels(block, samples, rows0123, rows4567);
   return true;
 }
 
@@ -308,7 +305,7 @@ void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast) {
       for (int b = 0; b < 8; ++b) {
         const int32_t weight = tables.BasisTable[a][b][n];
         const int z = tables.ZigzagPosition[n] & 63;
-        fast.basisByCoefficient[n][8 * a + b] = weight;
+        fast.wideBasisByZigzag[z][8 * a + b] = weight;
         fast.basisByZigzag[z][InterleavedSlot(8 * a + b)] = static_cast<int16_t>(weight);
         fast.basisByPixel[8 * a + b][InterleavedSlot(z)] = static_cast<int16_t>(weight);
       }
@@ -359,19 +356,19 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t PixelSumAvx2(
 }
 
 __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
-    JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb, int vb) {
-  const unsigned rows = (state.placement.rowsRead[k] >> (8 * (vb - 1))) & 0xFF;
-  const unsigned columns = (state.placement.column->columnsRead[k] >> (8 * (hb - 1))) & 0xFF;
+    const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
+    const McuBlock& block, McuSamples& samples) {
+  const unsigned rows = block.rows;
+  const unsigned columns = block.columns;
   if (std::popcount(rows) * std::popcount(columns) > kFewPixels) return false;
-  const uint16_t* q = state.tables.quantTables[state.frame.components[k].quantTable];
   __m256i weights[4];
   if (!PixelWeightsAvx2(coefficients, q, weights)) return false;
   for (unsigned rowsLeft = rows; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
     const unsigned a = static_cast<unsigned>(std::countr_zero(rowsLeft));
     for (unsigned columnsLeft = columns; columnsLeft != 0; columnsLeft &= columnsLeft - 1) {
       const unsigned b = static_cast<unsigned>(std::countr_zero(columnsLeft));
-      StoreSample(state, k, static_cast<int>(b) + 8 * (hb - 1), static_cast<int>(a) + 8 * (vb - 1),
-                  PixelSumAvx2(state.fast, weights, a, b));
+      StoreSample(samples, block.k, static_cast<int>(b) + 8 * (block.hb - 1),
+                  static_cast<int>(a) + 8 * (block.vb - 1), PixelSumAvx2(fast, weights, a, b));
     }
   }
   return true;
@@ -379,15 +376,16 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
 
 }  // namespace
 
-void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
-                          int hb, int vb, bool onlyDc) {
+void ReconstructBlockFast(const JpegFastTables& fast, const uint16_t* quant,
+                          const BlockCoefficients& coefficients, bool onlyDc, const McuBlock& block,
+                          McuSamples& samples) {
   if (onlyDc && HaveAvx2()) {
-    ReconstructFlatBlockAvx2(state, coefficients, k, hb, vb);
+    ReconstructFlatBlockAvx2(quant, coefficients, block, samples);
     return;
   }
-  if (HaveAvx2() && ReconstructFewPixelsAvx2(state, coefficients, k, hb, vb)) return;
-  if (HaveAvx2() && ReconstructBlockAvx2(state, coefficients, k, hb, vb)) return;
-  ReconstructBlockSparse(state, coefficients, k, hb, vb);
+  if (HaveAvx2() && ReconstructFewPixelsAvx2(fast, quant, coefficients, block, samples)) return;
+  if (HaveAvx2() && ReconstructBlockAvx2(fast, quant, coefficients, block, samples)) return;
+  ReconstructBlockSparse(fast, quant, coefficients, block, samples);
 }
 
 // --- Stored blocks ----------------------------------------------------------------------
@@ -437,15 +435,13 @@ __attribute__((target("avx2"))) bool ReconstructSamplesAvx2(const JpegFastTables
 
 // Without AVX2, or with weights beyond 16 bits: the coefficients that are
 // not zero, one at a time over the whole block.
-void ReconstructSamplesSparse(const JpegTables& tables, const JpegFastTables& fast,
-                              const BlockCoefficients& coefficients, const uint16_t* q,
-                              uint8_t* samples, int stride) {
+void ReconstructSamplesSparse(const JpegFastTables& fast, const BlockCoefficients& coefficients,
+                              const uint16_t* q, uint8_t* samples, int stride) {
   uint32_t sums[64] = {};
-  for (int n = 0; n < 64; ++n) {
-    const int z = tables.ZigzagPosition[n];
+  for (int z = 0; z < 64; ++z) {
     const uint32_t weight = q[z] * static_cast<uint32_t>(coefficients[z]);
     if (weight == 0) continue;
-    const int32_t* basis = fast.basisByCoefficient[n];
+    const int32_t* basis = fast.wideBasisByZigzag[z];
     for (int p = 0; p < 64; ++p) sums[p] += weight * static_cast<uint32_t>(basis[p]);
   }
   for (int a = 0; a < 8; ++a)
@@ -484,9 +480,9 @@ bool OnlyDc(const int16_t* coefficients) {
 
 }  // namespace
 
-void ReconstructStoredBlockFast(const JpegTables& tables, const JpegFastTables& fast,
-                                const int16_t* coefficients, const uint16_t* quant, unsigned rows,
-                                unsigned columns, uint8_t* samples, int stride) {
+void ReconstructStoredBlockFast(const JpegFastTables& fast, const int16_t* coefficients,
+                                const uint16_t* quant, unsigned rows, unsigned columns,
+                                uint8_t* samples, int stride) {
   if (OnlyDc(coefficients)) {
     // Every basis value of the DC coefficient is 16: one level for the block.
     const uint8_t level =
@@ -499,5 +495,5 @@ void ReconstructStoredBlockFast(const JpegTables& tables, const JpegFastTables& 
   if (HaveAvx2() && ReconstructFewSamplesAvx2(fast, wide, quant, rows, columns, samples, stride))
     return;
   if (HaveAvx2() && ReconstructSamplesAvx2(fast, wide, quant, rows, samples, stride)) return;
-  ReconstructSamplesSparse(tables, fast, wide, quant, samples, stride);
+  ReconstructSamplesSparse(fast, wide, quant, samples, stride);
 }

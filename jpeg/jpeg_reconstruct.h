@@ -9,20 +9,44 @@ void BuildBasisTable(JpegTables& tables);
 // The zigzag position of each natural (row-major) coefficient index.
 void BuildZigzagPosition(JpegTables& tables);
 
-// The samples of a block of scan component k (1-3) from its coefficients;
-// hb, vb: block column and row in the MCU, from 1. Component 1 fills all
-// three bytes of a sample, component 2 the last two, component 3 the last.
-void ReconstructBlock(JpegDecoderState& state, const BlockCoefficients& coefficients, int k, int hb,
-                      int vb);
+// The samples of the MCU under way, McuBuffer.
+using McuSamples = uint8_t[16][16][3];
 
-// The tables of ReconstructBlockFast, from BasisTable and ZigzagPosition.
+// The samples of a block of scan component k (1-3) from its coefficients
+// and its component's quantisation table q; hb, vb: block column and row in
+// the MCU, from 1. Component 1 fills all three bytes of a sample, component
+// 2 the last two, component 3 the last.
+void ReconstructBlock(const JpegTables& tables, const uint16_t* q,
+                      const BlockCoefficients& coefficients, int k, int hb, int vb,
+                      McuSamples& samples);
+
+// A block of the MCU under way: scan component k (1-3), its column hb and
+// row vb in the MCU (from 1), and the rows and columns of its samples that
+// the drawing reads (bit a: row a).
+struct McuBlock {
+  int k;
+  int hb;
+  int vb;
+  unsigned rows;
+  unsigned columns;
+};
+// The block, with the rows and columns of it that these McuBuffer rows and
+// columns of each scan component (bit r: row r) select.
+inline McuBlock BlockOfMcu(const uint16_t (&rowsRead)[4], const uint16_t (&columnsRead)[4], int k,
+                           int hb, int vb) {
+  return {k, hb, vb, (rowsRead[k] >> (8 * (vb - 1))) & 0xFFu,
+          (columnsRead[k] >> (8 * (hb - 1))) & 0xFFu};
+}
+
+// The tables of the fast reconstruction, from BasisTable and ZigzagPosition.
 void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast);
 // The same samples as ReconstructBlock, skipping zero coefficients; valid
-// once BuildReconstructionTables has run. Rows and columns that rowsRead and
-// columnsRead leave out may be left unfinished. `onlyDc`: every coefficient
-// but the first is known to be zero (as DecodeBlock tells).
-void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
-                          int hb, int vb, bool onlyDc);
+// once BuildReconstructionTables has run. Rows and columns that the block
+// leaves out may be left unfinished. `onlyDc`: every coefficient but the
+// first is known to be zero (as the block's decoding tells).
+void ReconstructBlockFast(const JpegFastTables& fast, const uint16_t* quant,
+                          const BlockCoefficients& coefficients, bool onlyDc, const McuBlock& block,
+                          McuSamples& samples);
 
 // The samples of a block of the coefficient store (16-bit coefficients in
 // zigzag order, `quant` the component's quantisation table) that `rows` and
@@ -33,9 +57,9 @@ void ReconstructStoredBlock(const JpegTables& tables, const int16_t* coefficient
                             uint8_t* samples, int stride);
 // The same samples the fast way, valid once BuildReconstructionTables has
 // run; samples that are not selected may be written too.
-void ReconstructStoredBlockFast(const JpegTables& tables, const JpegFastTables& fast,
-                                const int16_t* coefficients, const uint16_t* quant, unsigned rows,
-                                unsigned columns, uint8_t* samples, int stride);
+void ReconstructStoredBlockFast(const JpegFastTables& fast, const int16_t* coefficients,
+                                const uint16_t* quant, unsigned rows, unsigned columns,
+                                uint8_t* samples, int stride);
 
 // Whether the processor has AVX2, which the fast reconstruction and drawing
 // use where it is.

@@ -187,6 +187,24 @@ inline constexpr JpegColumnPlan kEveryColumnRead = {
 // Columns of 8-pixel MCUs up to 8,192 pixels across.
 constexpr int kPlannedMcuColumns = 1024;
 
+// Which pixels of the picture the fast drawing plots, made when the scan
+// starts: what decides the samples that reconstruction must finish, on
+// either core.
+struct JpegReadPlan {
+  // Whether the fast drawing converts and plots only the pixels that the
+  // page keeps; see DrawsPlottedPixelsOnly.
+  bool plottedPixelsOnly;
+  // Whether it plots the pixels of each picture column, and of each row;
+  // see PlanCoveredPixels. (16 more columns, so that an MCU's 16 flags can
+  // be read at once anywhere.)
+  bool columnPlotted[65536 + 16];
+  bool rowPlotted[65536];
+  // The chroma columns that MCU columns read: for Cb ([0]) and Cr ([1]), the
+  // columns of the first ([0]) and second ([1]) eight MCU columns that a set
+  // bit selects.
+  uint16_t chromaColumnsRead[2][2][256];
+};
+
 // Where the picture lands in the window, and which of its pixels the page
 // keeps.
 struct JpegPlacement {
@@ -199,14 +217,7 @@ struct JpegPlacement {
   // The window column of each picture column, and the window row of each row.
   int16_t columnPositions[65536];
   int16_t rowPositions[65536];
-  // Whether the fast drawing plots the pixels of each picture column, and of
-  // each row; see PlanCoveredPixels.
-  // (16 more, so that an MCU's 16 flags can be read at once anywhere.)
-  bool columnPlotted[65536 + 16];
-  bool rowPlotted[65536];
-  // Whether the fast drawing converts and plots only the pixels that the
-  // page keeps; see DrawsPlottedPixelsOnly.
-  bool plottedPixelsOnly;
+  JpegReadPlan reads;
   // For the MCU row being decoded, bit r of rowsRead[k]: whether the drawing
   // reads McuBuffer row r of scan component k. The fast reconstruction
   // leaves the other rows unfinished.
@@ -226,15 +237,12 @@ struct JpegPlacement {
   JpegColumnPlan columnPlans[kPlannedMcuColumns];
   bool columnsPlanned;
   const JpegColumnPlan* column;
-  // The chroma columns that MCU columns read: for Cb ([0]) and Cr ([1]), the
-  // columns of the first ([0]) and second ([1]) eight MCU columns that a set
-  // bit selects.
-  uint16_t chromaColumnsRead[2][2][256];
 };
 
 // Tables of the fast reconstruction and colour conversion.
 struct JpegFastTables {
-  int32_t basisByCoefficient[64][64];  // BasisTable[a][b][n] as [n][8a + b]
+  // BasisTable[a][b][n] as [z][8a + b], z the zigzag position of n.
+  int32_t wideBasisByZigzag[64][64];
   // The same as 16-bit numbers, by the zigzag position of n, each row in the
   // order that the paired rows of the vector reconstruction need.
   alignas(32) int16_t basisByZigzag[64][64];
@@ -398,7 +406,7 @@ struct JpegPicture {
   bool scanRejected;  // a scan header made no sense and its data was passed over
   int32_t scansDecoded;
   // Bit x (y) of columnMasks[mx] (rowMasks[my]): whether MCU column (row) x
-  // (y) of that MCU column (row) is plotted; from placement.columnPlotted
+  // (y) of that MCU column (row) is plotted; from placement.reads.columnPlotted
   // and rowPlotted.
   uint32_t columnMasks[8192];
   uint32_t rowMasks[8192];

@@ -36,15 +36,17 @@ int32_t NumberKeptLines(const bool* plotted, int32_t count, int32_t mcuSize, int
 int32_t KeptColumns(const JpegDecoderState& state, int c, int32_t* kept) {
   const JpegPicture& picture = state.picture;
   const JpegPictureComponent& component = picture.components[c];
-  return NumberKeptLines(state.placement.columnPlotted, state.frame.frameWidth, picture.mcuWidth,
-                         component.h, component.sampleColumn, kept, component.blocksAcross);
+  return NumberKeptLines(state.placement.reads.columnPlotted, state.frame.frameWidth,
+                         picture.mcuWidth, component.h, component.sampleColumn, kept,
+                         component.blocksAcross);
 }
 
 int32_t KeptRows(const JpegDecoderState& state, int c, int32_t* kept) {
   const JpegPicture& picture = state.picture;
   const JpegPictureComponent& component = picture.components[c];
-  return NumberKeptLines(state.placement.rowPlotted, state.frame.frameHeight, picture.mcuHeight,
-                         component.v, component.sampleRow, kept, component.blocksDown);
+  return NumberKeptLines(state.placement.reads.rowPlotted, state.frame.frameHeight,
+                         picture.mcuHeight, component.v, component.sampleRow, kept,
+                         component.blocksDown);
 }
 
 int64_t GridBlocks(const JpegPictureComponent& component) {

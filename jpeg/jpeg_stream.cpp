@@ -63,23 +63,20 @@ namespace {
 // Takes the next data byte into currentByte: a 0xFF 0x00 pair is one 0xFF,
 // fill bytes are skipped, and of any other marker only a restart has an
 // effect; the byte after a marker is data, whatever it is.
-void FetchScanByte(JpegDecoderState& state) {
-  JpegStream& stream = state.stream;
+void FetchScanByte(JpegStream& stream, JpegScan& scan) {
   stream.currentByte = ReadJpegByte(stream);
   if (stream.currentByte != kMarkerPrefix) return;
   uint8_t m;
   do m = ReadJpegByte(stream);
   while (m == kMarkerPrefix);
-  if (IsRestartMarker(m))
-    state.scan.dcPredictor[1] = state.scan.dcPredictor[2] = state.scan.dcPredictor[3] = 0;
+  if (IsRestartMarker(m)) scan.dcPredictor[1] = scan.dcPredictor[2] = scan.dcPredictor[3] = 0;
   stream.currentByte = m != kStuffedZero ? ReadJpegByte(stream) : kMarkerPrefix;
 }
 
 }  // namespace
 
-uint8_t ReadScanBit(JpegDecoderState& state) {
-  JpegStream& stream = state.stream;
-  if (stream.bitPosition == 0) FetchScanByte(state);
+uint8_t ReadScanBit(JpegStream& stream, JpegScan& scan) {
+  if (stream.bitPosition == 0) FetchScanByte(stream, scan);
   const uint8_t bit = (stream.currentByte >> (7 - stream.bitPosition)) & 1;
   stream.bitPosition = (stream.bitPosition + 1) & 7;
   return bit;

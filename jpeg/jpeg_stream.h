@@ -62,9 +62,9 @@ bool AtJpegFileEnd(JpegStream& stream);
 
 // --- Bit reader ---------------------------------------------------------------------
 
-// The next bit of the entropy-coded data. Takes the whole state: a restart
-// marker met while fetching a byte resets the scan's DC predictors.
-uint8_t ReadScanBit(JpegDecoderState& state);
+// The next bit of the entropy-coded data. A restart marker met while
+// fetching a byte resets the scan's DC predictors.
+uint8_t ReadScanBit(JpegStream& stream, JpegScan& scan);
 // The next bit comes from a new byte; the rest of the current one is never
 // used.
 void DropRemainingBits(JpegStream& stream);

@@ -35,3 +35,40 @@ struct OpenState {
   JpegDecoderState* operator->() { return state.get(); }
   std::unique_ptr<JpegDecoderState> state;
 };
+
+// The stage procedures on the records of a whole state, as the tests call
+// them.
+inline uint8_t ReadScanBit(JpegDecoderState& state) {
+  return ReadScanBit(state.stream, state.scan);
+}
+inline int32_t ReceiveExtend(JpegDecoderState& state, uint8_t n) {
+  return ReceiveExtend(state.stream, state.scan, n);
+}
+inline int32_t ReceiveExtendFast(JpegDecoderState& state, uint8_t n) {
+  return ReceiveExtendFast(state.stream, state.scan, n);
+}
+inline uint16_t DecodeHuffmanSymbol(JpegDecoderState& state, int tableClass, int table) {
+  return DecodeHuffmanSymbol(state.stream, state.scan,
+                             state.tables.huffmanTables[tableClass & 1][table & 3]);
+}
+inline uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, int tableClass, int table) {
+  return DecodeHuffmanSymbolFast(state.stream, state.scan,
+                                 state.tables.huffmanLookups[tableClass & 1][table & 3]);
+}
+inline bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
+  return DecodeBlock(state.stream, state.scan, state.tables, state.plainPaths, k, coefficients);
+}
+inline const uint16_t* QuantOf(const JpegDecoderState& state, int k) {
+  return state.tables.quantTables[state.frame.components[k].quantTable];
+}
+inline void ReconstructBlock(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
+                             int hb, int vb) {
+  ReconstructBlock(state.tables, QuantOf(state, k), coefficients, k, hb, vb, state.mcu.McuBuffer);
+}
+inline void ReconstructBlockFast(JpegDecoderState& state, const BlockCoefficients& coefficients,
+                                 int k, int hb, int vb, bool onlyDc) {
+  ReconstructBlockFast(
+      state.fast, QuantOf(state, k), coefficients, onlyDc,
+      BlockOfMcu(state.placement.rowsRead, state.placement.column->columnsRead, k, hb, vb),
+      state.mcu.McuBuffer);
+}

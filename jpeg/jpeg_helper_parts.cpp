@@ -1,0 +1,90 @@
+// The pieces of the helper that know nothing of its ring: the waits between
+// two threads, the cores, and the copies of what crosses between them.
+#include "jpeg/jpeg_helper_parts.h"
+
+#include <immintrin.h>
+#include <sched.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+// How long a wait spins before it sleeps. The other side is usually a few
+// MCUs away, so a wait spins first, giving turns up to a thread that may
+// share the core now and then; only then the system's wait. A thread that
+// sleeps there may take milliseconds to wake (its processor idle, under some
+// virtual machines until the host's next tick), far longer than the spin.
+constexpr auto kSpinLimit = std::chrono::milliseconds(2);
+
+int WaitWhile(const std::atomic<int>& counter, int value, bool past) {
+  auto done = [&](int now) { return past ? now > value : now != value; };
+  const auto limit = std::chrono::steady_clock::now() + kSpinLimit;
+  for (int round = 1;; ++round) {
+    const int now = counter.load(std::memory_order_acquire);
+    if (done(now)) return now;
+    _mm_pause();
+    if (round % 256 == 0) {
+      if (std::chrono::steady_clock::now() > limit) break;
+      std::this_thread::yield();
+    }
+  }
+  for (int now = counter.load(std::memory_order_acquire);;
+       now = counter.load(std::memory_order_acquire)) {
+    if (done(now)) return now;
+    counter.wait(now, std::memory_order_acquire);
+  }
+}
+
+int WaitPast(const std::atomic<int>& counter, int value) {
+  return WaitWhile(counter, value, true);
+}
+
+void Publish(std::atomic<int>& counter, int value) {
+  counter.store(value, std::memory_order_release);
+  counter.notify_one();
+}
+
+bool TwoCores() {
+  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+  return twoCores;
+}
+
+void KeepHelperOffThisCore(pthread_t helper) {
+  const int here = sched_getcpu();
+  cpu_set_t cores;
+  if (here < 0 || sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  CPU_CLR(here, &cores);
+  if (CPU_COUNT(&cores) > 0) pthread_setaffinity_np(helper, sizeof cores, &cores);
+}
+
+void TakeChromaOver(const JpegScan& scan, const uint16_t (&columnsRead)[4],
+                    const uint8_t (*from)[16][3], McuSamples& to) {
+  // Per 16 bytes of a column: the bytes taken over.
+  alignas(16) static constexpr uint8_t kChromaBytes[3][16] = {
+      {0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0},
+      {0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF},
+      {0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0xFF}};
+  const int bytes = ChromaColumnBytes(scan);
+  for (unsigned left = ChromaColumns(scan, columnsRead); left != 0; left &= left - 1) {
+    const int x = std::countr_zero(left);
+    const uint8_t* source = from[x][0];
+    uint8_t* target = to[x][0];
+    for (int i = 0; i < bytes; i += 16) {
+      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kChromaBytes[i / 16]));
+      if (bytes - i >= 16) {
+        const __m128i taken =
+            _mm_and_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+        const __m128i kept =
+            _mm_andnot_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(taken, kept));
+      } else {
+        const __m128i taken =
+            _mm_and_si128(mask, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)));
+        const __m128i kept =
+            _mm_andnot_si128(mask, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target + i)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(taken, kept));
+      }
+    }
+  }
+}

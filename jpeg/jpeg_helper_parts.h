@@ -1,0 +1,93 @@
+// The pieces of the JPEG decoder's helper that know nothing of its ring:
+// the waits between two threads, the cores they run on, and the copies of
+// the coefficients and samples that cross between them.
+#pragma once
+
+#include <immintrin.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "jpeg/jpeg_reconstruct.h"
+#include "jpeg/jpeg_state.h"
+
+// --- Waits --------------------------------------------------------------------------
+
+// Spins while `counter` holds `value` (or, with `past`, while it is not above
+// it) for a short while, giving turns up to other threads now and then; then
+// sleeps until it changes. Returns the value that ended the wait.
+int WaitWhile(const std::atomic<int>& counter, int value, bool past);
+// Waits until `counter` passes `value`.
+int WaitPast(const std::atomic<int>& counter, int value);
+// Stores `value` with release order and wakes a thread that sleeps on it.
+void Publish(std::atomic<int>& counter, int value);
+
+// --- Cores --------------------------------------------------------------------------
+
+// Whether the machine has a second core.
+bool TwoCores();
+// The helper runs on any core but the one the program's thread is on now:
+// on that one it would take turns with the drawing, which goes on while the
+// helper wakes, and slow it down instead of helping.
+void KeepHelperOffThisCore(pthread_t helper);
+
+// --- What crosses -------------------------------------------------------------------
+
+// The AC coefficients of a block as 16-bit numbers, copied, and as 32-bit
+// ones.
+inline void CopyAc(const int16_t* from, int16_t* to) {
+#pragma GCC unroll 8
+  for (int i = 0; i < 64; i += 8)
+    _mm_store_si128(reinterpret_cast<__m128i*>(to + i),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+}
+
+inline void UnpackAc(const int16_t* ac, BlockCoefficients& coefficients) {
+  for (int i = 0; i < 64; i += 8) {
+    const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(ac + i));
+    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i),
+                    _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16));
+    _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i + 4),
+                    _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16));
+  }
+}
+
+// The McuBuffer columns of the chroma that the drawing reads (none in a grey
+// picture), and the bytes of each: three per chroma row.
+inline unsigned ChromaColumns(const JpegScan& scan, const uint16_t (&columnsRead)[4]) {
+  if (scan.componentCount == 1) return 0;
+  return columnsRead[2] | columnsRead[3];
+}
+
+inline int ChromaColumnBytes(const JpegScan& scan) {
+  return 24 * scan.mcuBlocksV[2];
+}
+
+// The samples of the McuBuffer columns in `columns` (bit x: column x), three
+// bytes for each of the MCU's rows (8 or 16). The copies have a fixed size:
+// one of a size known only at run time is a string instruction, slow to
+// start for so few bytes.
+inline void CopyColumns(unsigned columns, int rows, const uint8_t (*from)[16][3],
+                        uint8_t (*to)[16][3]) {
+  for (unsigned left = columns; left != 0; left &= left - 1) {
+    const int x = std::countr_zero(left);
+    if (rows == 16)
+      std::memcpy(to[x], from[x], 48);
+    else
+      std::memcpy(to[x], from[x], 24);
+  }
+}
+
+// The samples of every component of an MCU that the drawing reads.
+inline void CopyMcuSamples(const JpegScan& scan, const uint16_t (&columnsRead)[4],
+                           const uint8_t (*from)[16][3], uint8_t (*to)[16][3]) {
+  CopyColumns(columnsRead[1] | ChromaColumns(scan, columnsRead), 8 * scan.mcuBlocksV[1], from, to);
+}
+
+// Bytes 1 and 2 of each triple (Cb and Cr) of the chroma columns, from what
+// the helper handed over; byte 0 (the luma) stays.
+void TakeChromaOver(const JpegScan& scan, const uint16_t (&columnsRead)[4],
+                    const uint8_t (*from)[16][3], McuSamples& to);
