@@ -359,28 +359,10 @@ class ScreenPlatform : public GraphPlatform {
   }
 
   // Typed text arrives as UTF-8; each character Windows-1252 has becomes its
-  // byte.
+  // byte. Space comes as a key press too, and is taken there.
   void PushText(const char* utf8) {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    while (*s) {
-      char32_t code = *s;
-      int extra = 0;
-      if (code >= 0xF0) {
-        code &= 0x07;
-        extra = 3;
-      } else if (code >= 0xE0) {
-        code &= 0x0F;
-        extra = 2;
-      } else if (code >= 0xC0) {
-        code &= 0x1F;
-        extra = 1;
-      }
-      ++s;
-      for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = (code << 6) | (*s & 0x3F);
-      if (code == ' ') continue;
-      const int byte = UnicodeToCp1252(code);
-      if (byte >= 0) shared_.keys.PushKey(static_cast<uint8_t>(byte));
-    }
+    for (const char byte : Utf8ToCp1252(utf8, Cp1252Misfits::kLeftOut))
+      if (byte != ' ') shared_.keys.PushKey(static_cast<uint8_t>(byte));
   }
 
   // Copies the shown page out under the page lock, which the program's
