@@ -38,19 +38,19 @@ ModelInMemory ReadIntoMemory(const Md2Header& header) {
   ModelInMemory model = {header.triangleCount, {}, {}};
   for (int16_t i = 0; i < PassTriangleCount(header.triangleCount); ++i) {
     Md2Triangle triangle = {};
-    ReadTriangle(header, i, triangle);
+    md2::ReadTriangle(header, i, triangle);
     model.corners.push_back(
         {triangle.vertexIndex[0], triangle.vertexIndex[1], triangle.vertexIndex[2]});
   }
   for (int32_t f = 0; f < header.frameCount; ++f) {
-    const int32_t position = FramePosition(header, f);
+    const int32_t position = md2::FramePosition(header, f);
     Md2FrameHeader frameHeader = {};
-    ReadFrameHeader(position, frameHeader);
+    md2::ReadFrameHeader(position, frameHeader);
     std::vector<ModelPoint>& points = model.frames.emplace_back();
     for (int32_t n = 0; n < header.vertexCount; ++n) {
       Md2PackedVertex vertex = {};
-      ReadPackedVertex(position, n, vertex);
-      points.push_back(DecodeVertex(vertex, frameHeader));
+      md2::ReadPackedVertex(position, n, vertex);
+      points.push_back(md2::DecodeVertex(vertex, frameHeader));
     }
   }
   return model;
@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
   OpenGlScene();
 
   AnimationRecords records = {};
-  OpenModelFile(argv[1]);
-  ReadModelHeader(records.header);
+  md2::OpenModelFile(argv[1]);
+  md2::ReadModelHeader(records.header);
   const Md2Header& header = records.header;
   if (header.triangleCount < 1 || header.frameCount < 1) {
     std::fprintf(stderr, "md2-gl-bench: %s has no triangles or no frames\n", argv[1]);
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   std::printf("share of the file pass spent reading: %.0f%% (difference), %.0f%% (alone)\n",
               100 * (fromFile - fromMemory) / fromFile, 100 * readingOnly / fromFile);
 
-  CloseModelFile();
+  md2::CloseModelFile();
   CloseGlScene();
   return 0;
 }

@@ -148,6 +148,8 @@ double DecodeAxis(uint8_t byte, float scale, float translate) {
 
 }  // namespace
 
+namespace md2 {
+
 void OpenModelFile(const char* name) {
   CloseModelFile();
   modelFile = OpenFileByName(name);
@@ -189,3 +191,5 @@ void CloseModelFile() {
   modelFile = -1;
   EmptyReadBuffer(readBuffer);
 }
+
+}  // namespace md2

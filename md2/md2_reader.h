@@ -62,6 +62,10 @@ struct ModelPoint {
   double z;
 };
 
+// The reader's procedures, in a namespace of their own: other readers have
+// names like theirs.
+namespace md2 {
+
 // Opens the model, closing any model still open. Only the first 255 characters of the
 // name are used.
 void OpenModelFile(const char* name);
@@ -77,3 +81,5 @@ void ReadPackedVertex(int32_t framePosition, int32_t n, Md2PackedVertex& vertex)
 // byte * scale + translate per axis, the byte taken as 0-255.
 ModelPoint DecodeVertex(const Md2PackedVertex& vertex, const Md2FrameHeader& frameHeader);
 void CloseModelFile();
+
+}  // namespace md2

@@ -1,8 +1,8 @@
 #include "picture-browser/form1.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <cstdlib>
 
 #include "picture-browser/picture_reader.h"
 
@@ -48,7 +48,7 @@ TForm1::TForm1() {
 }
 
 void TForm1::Button1Click() {
-  std::exit(0);
+  QCoreApplication::quit();
 }
 
 void TForm1::ShellTreeView1Change() {

@@ -16,7 +16,8 @@ class TForm1 : public QWidget {
  public:
   TForm1();
 
-  // Ends the program at once with status 0.
+  // Ends the program with status 0: the application's event loop quits,
+  // which closes the window, and main returns what the loop returns.
   void Button1Click();
   // Shows the files of the folder selected in the tree.
   void ShellTreeView1Change();

@@ -65,8 +65,14 @@ class GraphPlatform {
   virtual void PresentGL() = 0;
 };
 
+// The desktop window, from the module "graph-screen.so" (loaded on the first
+// call; a module that cannot be loaded ends the program with a message and
+// status 1), and the pages in memory.
 std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared);
 std::unique_ptr<GraphPlatform> MakeOffscreenPlatform(GraphShared& shared);
+// The one of the two that GRAPHWINDOW_PLATFORM names ("screen", or unset, or
+// "offscreen"); another value ends the program through FailGraphSetup.
+std::unique_ptr<GraphPlatform> MakeChosenPlatform(GraphShared& shared);
 
 // Ends the process after a platform set-up error (a bad variable): the
 // message on standard error, then status 2.

@@ -25,6 +25,7 @@
 #include "window/graph_platform.h"
 #include "window/graph_window.h"
 #include "window/key_codes.h"
+#include "window/screen_keys.h"
 
 namespace {
 
@@ -39,110 +40,6 @@ constexpr long kSpinSample = 10000;
 static_assert(kSpinSample <= kIdlePollsToWaitPoint);
 constexpr int kSpinPace = 3;
 constexpr std::chrono::nanoseconds kSpinFloor{15};
-
-// What a keypad key is with NumLock off: its grey twin (Up for 8, Home for
-// 7, ...). With NumLock on it types its digit or point instead, as text.
-SDL_Keycode GreyTwinOf(const SDL_Keysym& key) {
-  if (key.mod & KMOD_NUM) return key.sym;
-  switch (key.sym) {
-    case SDLK_KP_7:
-      return SDLK_HOME;
-    case SDLK_KP_8:
-      return SDLK_UP;
-    case SDLK_KP_9:
-      return SDLK_PAGEUP;
-    case SDLK_KP_4:
-      return SDLK_LEFT;
-    case SDLK_KP_6:
-      return SDLK_RIGHT;
-    case SDLK_KP_1:
-      return SDLK_END;
-    case SDLK_KP_2:
-      return SDLK_DOWN;
-    case SDLK_KP_3:
-      return SDLK_PAGEDOWN;
-    case SDLK_KP_0:
-      return SDLK_INSERT;
-    case SDLK_KP_PERIOD:
-      return SDLK_DELETE;
-    default:
-      return key.sym;
-  }
-}
-
-// The 0-prefixed scan code of a key without a character, or 0.
-uint8_t ScanCodeOf(const SDL_Keysym& keysym) {
-  switch (GreyTwinOf(keysym)) {
-    case SDLK_F1:
-      return key::kF1;
-    case SDLK_F2:
-      return key::kF2;
-    case SDLK_F3:
-      return key::kF3;
-    case SDLK_F4:
-      return key::kF4;
-    case SDLK_F5:
-      return key::kF5;
-    case SDLK_F6:
-      return key::kF6;
-    case SDLK_F7:
-      return key::kF7;
-    case SDLK_F8:
-      return key::kF8;
-    case SDLK_F9:
-      return key::kF9;
-    case SDLK_F10:
-      return key::kF10;
-    case SDLK_F11:
-      return key::kF11;
-    case SDLK_F12:
-      return key::kF12;
-    case SDLK_HOME:
-      return key::kHome;
-    case SDLK_UP:
-      return key::kUp;
-    case SDLK_PAGEUP:
-      return key::kPageUp;
-    case SDLK_LEFT:
-      return key::kLeft;
-    case SDLK_RIGHT:
-      return key::kRight;
-    case SDLK_END:
-      return key::kEnd;
-    case SDLK_DOWN:
-      return key::kDown;
-    case SDLK_PAGEDOWN:
-      return key::kPageDown;
-    case SDLK_INSERT:
-      return key::kInsert;
-    case SDLK_DELETE:
-      return key::kDelete;
-    default:
-      return 0;
-  }
-}
-
-// The character code of a key that sends no text, or -1. Printable keys come
-// as text events instead; Space comes as both and is taken here only.
-int CharacterOf(const SDL_Keysym& key) {
-  switch (key.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return key::kEnter;
-    case SDLK_ESCAPE:
-      return key::kEsc;
-    case SDLK_BACKSPACE:
-      return key::kBackspace;
-    case SDLK_TAB:
-      return key::kTab;
-    case SDLK_SPACE:
-      return key::kSpace;
-    default:
-      break;
-  }
-  if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) return key.sym - SDLK_a + 1;
-  return -1;
-}
 
 // The display has gone away (its X server ended, the session closed). Xlib's
 // own handler would end the process with exit(), whose handlers then take
@@ -335,18 +232,13 @@ class ScreenPlatform : public GraphPlatform {
                event.window.event == SDL_WINDOWEVENT_RESTORED ||
                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
       case SDL_KEYDOWN: {
-        const int character = CharacterOf(event.key.keysym);
-        const uint8_t scan = ScanCodeOf(event.key.keysym);
-        if (character >= 0) {
-          shared_.keys.PushKey(static_cast<uint8_t>(character));
-        } else if (scan != 0) {
-          const uint8_t bytes[2] = {0, scan};
-          shared_.keys.PushKey(bytes, 2);
-        }
+        const KeyBytes pressed = KeyPressBytes(event.key.keysym);
+        if (pressed.count > 0) shared_.keys.PushKey(pressed.bytes, pressed.count);
         return false;
       }
       case SDL_TEXTINPUT:
-        PushText(event.text.text);
+        for (const char byte : TypedTextBytes(event.text.text))
+          shared_.keys.PushKey(static_cast<uint8_t>(byte));
         return false;
       default:
         return false;
@@ -356,31 +248,6 @@ class ScreenPlatform : public GraphPlatform {
   void PushCloseBox() {
     const uint8_t bytes[2] = {0, key::kCloseBox};
     shared_.keys.PushKey(bytes, 2);
-  }
-
-  // Typed text arrives as UTF-8; each character Windows-1252 has becomes its
-  // byte.
-  void PushText(const char* utf8) {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    while (*s) {
-      char32_t code = *s;
-      int extra = 0;
-      if (code >= 0xF0) {
-        code &= 0x07;
-        extra = 3;
-      } else if (code >= 0xE0) {
-        code &= 0x0F;
-        extra = 2;
-      } else if (code >= 0xC0) {
-        code &= 0x1F;
-        extra = 1;
-      }
-      ++s;
-      for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) code = (code << 6) | (*s & 0x3F);
-      if (code == ' ') continue;
-      const int byte = UnicodeToCp1252(code);
-      if (byte >= 0) shared_.keys.PushKey(static_cast<uint8_t>(byte));
-    }
   }
 
   // Copies the shown page out under the page lock, which the program's

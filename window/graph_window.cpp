@@ -1,249 +1,33 @@
-// The window operations: the state of the window, the pages, tracing, and
-// the hand-over to the platform that shows them.
+// The window operations, each traced; the pages, the trace, KeyWaiting's
+// counts and the platforms live in files of their own (graph_state.h).
 #include "window/graph_window.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "window/graph_inspect.h"
-#include "window/graph_platform.h"
+#include "window/graph_state.h"
 #include "window/graph_text.h"
-#include "window/text_render.h"
+#include "window/graph_trace.h"
 #include "window/vga_palette.h"
-#include "window/viewer_module.h"
-
-namespace {
-
-// The four pages in one mapping of their own, zeroed by the system as each
-// part is first touched: the pages a program never draws on cost it nothing.
-// The mapping starts on a 2 MiB boundary and asks for huge pages where the
-// system gives them, so that a whole page takes a few faults instead of 470.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kPagesBytes = (4 * sizeof(GraphPage) + kHugePage - 1) / kHugePage * kHugePage;
-
-GraphPage* MapPages() {
-  void* mapping = mmap(nullptr, kPagesBytes + kHugePage, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return nullptr;
-  // The part before the boundary and the rest after the pages go back.
-  const auto start = reinterpret_cast<uintptr_t>(mapping);
-  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(mapping, aligned - start);
-  if (start + kHugePage > aligned)
-    munmap(reinterpret_cast<void*>(aligned + kPagesBytes), start + kHugePage - aligned);
-  madvise(reinterpret_cast<void*>(aligned), kPagesBytes, MADV_HUGEPAGE);
-  return reinterpret_cast<GraphPage*>(aligned);
-}
-
-struct UnmapPages {
-  void operator()(GraphPage* pages) const { munmap(pages, kPagesBytes); }
-};
-
-// A text drawn on a page that is not shown, with a font not looked up yet:
-// the look-up costs several milliseconds (fontconfig reads its whole
-// configuration), and the page may never be shown, as a picture's comment
-// often is not. Such texts wait, in order, until their page is drawn on
-// again, shown or read; clearing the page drops them.
-struct WaitingText {
-  int page;
-  int16_t x, y;
-  std::string text;
-  TextStyle style;
-  uint32_t colour;
-};
-
-struct GraphWindowState {
-  bool started = false;    // the environment has been read
-  bool glEnabled = false;  // EnableGraphGL was called
-  FILE* trace = nullptr;
-  bool open = false;
-  bool glWindow = false;  // the open window was made for OpenGL
-  GraphShared shared;
-  std::unique_ptr<GraphPage[], UnmapPages> pages;
-  // Bit p: page p is black everywhere, as it is until it is first drawn on.
-  unsigned blankPages = 0;
-  std::vector<WaitingText> waitingTexts;
-  unsigned pagesWithWaitingTexts = 0;  // bit p: page p has some
-  std::unique_ptr<GraphPlatform> platform;
-  bool lockPages = false;
-  bool holdingPages = false;   // the program's thread holds the page lock
-  bool drewShownPage = false;  // and has drawn on the shown page meanwhile
-  int drawPage = 0;
-  uint32_t drawColour = 0;
-  int fillPattern = kSolidFill;
-  uint32_t fillColour = 0;
-  TextStyle text;
-  // The platform asked for the polls since its last spin wait point.
-  bool spinAgain = false;
-
-  // A run that ends while the program holds the page lock (exit after an
-  // error) lets the window's thread, which the platform then stops, have it.
-  ~GraphWindowState() {
-    if (holdingPages) shared.pageLock.unlock();
-  }
-};
 
 GraphWindowState gw;
 
-[[gnu::cold, gnu::noinline]] void StartOnce() {
-  gw.started = true;
-  const char* tracePath = std::getenv("GRAPHWINDOW_TRACE");
-  if (tracePath && *tracePath) {
-    gw.trace = std::fopen(tracePath, "w");
-    if (!gw.trace)
-      FailGraphSetup("GRAPHWINDOW_TRACE", std::string("cannot write \"") + tracePath + "\"");
-  }
-}
+namespace {
 
-inline void Start() {
-  if (!gw.started) [[unlikely]]
-    StartOnce();
-}
-
-// One trace line: the operation's name, then its arguments, then " = " and
-// the result for a query.
-class Trace {
- public:
-  explicit Trace(const char* name) : file_(gw.trace) {
-    if (file_) std::fputs(name, file_);
-  }
-  ~Trace() {
-    if (file_) std::fputc('\n', file_);
-  }
-  Trace& operator<<(long value) {
-    if (file_) std::fprintf(file_, " %ld", value);
-    return *this;
-  }
-  Trace& Text(const char* text) {
-    if (file_) {
-      std::fputc(' ', file_);
-      std::fputs(text, file_);
-    }
-    return *this;
-  }
-  Trace& Result(long value) {
-    if (file_) std::fprintf(file_, " = %ld", value);
-    return *this;
-  }
-
- private:
-  FILE* file_;
-};
-
-// After `polls` empty polls in a row, `idlePolls` of them idle ones: the
-// empty polls that KeyWaiting may answer quickly before the next spin wait
-// point.
-void GrantQuickPolls(long polls, long idlePolls) {
-  const long left = kPollsToWaitPoint - 1 - polls;
-  const long idleLeft = kIdlePollsToWaitPoint - 1 - idlePolls;
-  keyPolls = {.pollsLeft = left,
-              .idlePollsLeft = idleLeft,
-              .pollsGranted = left,
-              .idlePollsGranted = idleLeft,
-              .polls = polls,
-              .idlePolls = idlePolls,
-              .keys = &gw.shared.keys};
-}
-
-// Every operation but KeyWaiting starts here: it ends a run of empty polls.
+// Every operation but KeyWaiting starts here.
 void Begin() {
   Start();
-  gw.spinAgain = false;
-  // Where the pages need no lock (off screen), the polls that follow may be
-  // quick at once; on screen the first gives the pages back.
-  if (gw.open && !gw.trace && !gw.lockPages)
-    GrantQuickPolls(0, 0);
-  else
-    keyPolls = {.keys = keyPolls.keys};
+  EndKeyPolls();
 }
 
 uint32_t Normalise(uint32_t colour) {
   return gw.shared.palette ? colour & 0xFF : colour & 0xFFFFFF;
 }
-
-// On screen the window's thread reads the shown page while the program
-// draws. The program's thread takes the page lock at its first drawing
-// operation and keeps it from one operation to the next, for a lock per
-// operation would cost more than many of them (a pixel). It lets it go when
-// the window's thread asks for it (to show the page, at most once a frame),
-// and at every operation that may wait or hand the program to something
-// else: the key operations, showing another page, OpenGL, closing. Off
-// screen nothing else reads the pages: no lock, no notice.
-
-// The window's thread may be waiting for the lock it asked for: it gets it
-// first.
-[[gnu::noinline]] void TakePages() {
-  while (gw.shared.pageWanted.load(std::memory_order_acquire)) std::this_thread::yield();
-  gw.shared.pageLock.lock();
-  gw.holdingPages = true;
-}
-
-// Gives the lock back, and tells the platform when the shown page changed
-// meanwhile.
-void ReleasePages() {
-  if (!gw.holdingPages) return;
-  gw.holdingPages = false;
-  const bool changed = gw.drewShownPage;
-  gw.drewShownPage = false;
-  gw.shared.shownPageDrawn.store(false, std::memory_order_relaxed);
-  gw.shared.pageLock.unlock();
-  if (changed) gw.platform->PageChanged();
-}
-
-// The texts waiting for the page, drawn now (the pages' lock taken when not
-// yet held).
-void DrawWaitingTexts(int page) {
-  if (!(gw.pagesWithWaitingTexts & (1u << page))) return;
-  if (gw.lockPages && !gw.holdingPages) TakePages();
-  std::erase_if(gw.waitingTexts, [page](const WaitingText& waiting) {
-    if (waiting.page != page) return false;
-    LoadedGraphText().pageText(gw.pages[page], waiting.x, waiting.y, waiting.text.c_str(),
-                               waiting.style, waiting.colour);
-    return true;
-  });
-  gw.pagesWithWaitingTexts &= ~(1u << page);
-}
-
-void DropWaitingTexts(int page) {
-  if (!(gw.pagesWithWaitingTexts & (1u << page))) return;
-  std::erase_if(gw.waitingTexts,
-                [page](const WaitingText& waiting) { return waiting.page == page; });
-  gw.pagesWithWaitingTexts &= ~(1u << page);
-}
-
-// What a drawing operation draws on: the pages' lock taken when not yet held,
-// the drawing on the shown page noted, and the lock let go afterwards when the
-// window's thread asks for it.
-class PageAccess {
- public:
-  PageAccess() {
-    if (gw.lockPages && !gw.holdingPages) [[unlikely]]
-      TakePages();
-    if (gw.pagesWithWaitingTexts & (1u << gw.drawPage)) [[unlikely]]
-      DrawWaitingTexts(gw.drawPage);
-  }
-  ~PageAccess() {
-    if (!gw.lockPages) return;
-    if (gw.drawPage == gw.shared.shownPage && !gw.drewShownPage) {
-      gw.drewShownPage = true;
-      gw.shared.shownPageDrawn.store(true, std::memory_order_relaxed);
-    }
-    if (gw.shared.pageWanted.load(std::memory_order_relaxed)) [[unlikely]]
-      ReleasePages();
-  }
-  GraphPage& page() {
-    gw.blankPages &= ~(1u << gw.drawPage);
-    return gw.pages[gw.drawPage];
-  }
-};
 
 // The palette entry nearest to a colour, remembered: the search goes through
 // all 256 entries, and programs ask for the same few colours again and again.
@@ -267,23 +51,6 @@ uint32_t RgbColour(int red, int green, int blue) {
 
 }  // namespace
 
-std::unique_ptr<GraphPlatform> MakeScreenPlatform(GraphShared& shared) {
-  using Make = GraphPlatform* (*)(GraphShared*);
-  const char* error = nullptr;
-  static const auto make = reinterpret_cast<Make>(
-      ViewerModuleEntry("graph-screen.so", "MakeGraphScreenPlatform", &error));
-  if (!make) {
-    std::fprintf(stderr, "graph window: no window on screen: %s\n", error);
-    std::exit(1);
-  }
-  return std::unique_ptr<GraphPlatform>(make(&shared));
-}
-
-void FailGraphSetup(const char* variable, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", variable, message.c_str());
-  std::exit(2);
-}
-
 void EnableGraphGL() {
   gw.glEnabled = true;
 }
@@ -293,16 +60,7 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   (Trace("OpenGraphWindow") << driver << mode).Text(title ? title : "");
   if (gw.open) CloseGraphWindow();
 
-  const char* name = std::getenv("GRAPHWINDOW_PLATFORM");
-  const std::string platform = name ? name : "";
-  if (platform == "offscreen") {
-    gw.platform = MakeOffscreenPlatform(gw.shared);
-  } else if (platform.empty() || platform == "screen") {
-    gw.platform = MakeScreenPlatform(gw.shared);
-  } else {
-    FailGraphSetup("GRAPHWINDOW_PLATFORM",
-                   "\"" + platform + "\" is neither \"screen\" nor \"offscreen\"");
-  }
+  gw.platform = MakeChosenPlatform(gw.shared);
 
   // Every driver but the palette one gives RGB colours. All modes are
   // 800x600.
@@ -323,7 +81,7 @@ void OpenGraphWindow(int driver, int mode, const char* title) {
   gw.fillColour = gw.drawColour;
   gw.text = TextStyle{};
   gw.lockPages = gw.platform->LocksPages();
-  if (gw.trace) std::fflush(gw.trace);
+  FlushTrace();
   gw.glWindow = gw.glEnabled;
   if (!gw.platform->Open(title ? title : "", gw.glWindow)) {
     std::fprintf(stderr, "graph window: the window cannot be opened\n");
@@ -347,7 +105,7 @@ void CloseGraphWindow() {
   gw.waitingTexts.clear();
   gw.pagesWithWaitingTexts = 0;
   gw.shared.keys.Clear();
-  if (gw.trace) std::fflush(gw.trace);
+  FlushTrace();
 }
 
 int GraphMaxX() {
@@ -389,10 +147,6 @@ uint32_t MakeRgbColor(int red, int green, int blue) {
   const uint32_t colour = RgbColour(r, g, b);
   if (gw.trace) (Trace("MakeRgbColor") << red << green << blue).Result(colour);
   return colour;
-}
-
-bool GraphTracing() {
-  return gw.trace != nullptr;
 }
 
 void PlotPixel(int16_t x, int16_t y, uint32_t colour) {
@@ -544,59 +298,18 @@ void SetShownPage(int page) {
   gw.platform->PageChanged();
 }
 
-KeyPolls keyPolls;
-
-bool KeyWaitingSlowly(KeyPoll poll) {
-  Start();
-  KeyPolls& p = keyPolls;
-  // The quick polls made since the last grant were empty polls too.
-  p.polls += p.pollsGranted - p.pollsLeft;
-  p.idlePolls += p.idlePollsGranted - p.idlePollsLeft;
-  p.pollsGranted = p.pollsLeft = p.idlePollsGranted = p.idlePollsLeft = 0;
-  ReleasePages();
-  bool waiting = gw.open && !gw.shared.keys.Empty();
-  if (gw.open && !waiting) {
-    ++p.polls;
-    p.idlePolls = poll == KeyPoll::kIdle ? p.idlePolls + 1 : 0;
-    if (p.polls >= kPollsToWaitPoint || p.idlePolls >= kIdlePollsToWaitPoint) {
-      if (gw.trace) std::fflush(gw.trace);
-      const long more = gw.platform->SpinWaitPoint(gw.spinAgain);
-      gw.spinAgain = more > 0;
-      p.polls = more > 0 ? kPollsToWaitPoint - more : 0;
-      p.idlePolls = more > 0 ? kIdlePollsToWaitPoint - more : 0;
-      waiting = !gw.shared.keys.Empty();
-    }
-  }
-  Trace("KeyWaiting").Result(waiting);
-  if (gw.open && !gw.trace && !waiting) GrantQuickPolls(p.polls, p.idlePolls);
-  return waiting;
-}
-
 uint8_t ReadKeyCode() {
   Begin();
   ReleasePages();
   uint8_t code = 0;
   if (gw.open) {
     while (!gw.shared.keys.TryPop(&code)) {
-      if (gw.trace) std::fflush(gw.trace);
+      FlushTrace();
       gw.platform->WaitForKey();
     }
   }
   Trace("ReadKeyCode").Result(code);
   return code;
-}
-
-uint32_t GraphPagePixel(int page, int x, int y) {
-  if (!gw.open || page < 0 || page >= 4 || x < 0 || x >= kPageWidth || y < 0 || y >= kPageHeight)
-    return 0;
-  DrawWaitingTexts(page);
-  return gw.pages[page].pixels[y][x];
-}
-
-const uint32_t* GraphPagePixels(int page) {
-  if (!gw.open || page < 0 || page >= 4) return nullptr;
-  DrawWaitingTexts(page);
-  return &gw.pages[page].pixels[0][0];
 }
 
 void SelectGLTarget(bool on) {

@@ -35,23 +35,7 @@ std::string ListingRow(const std::string& name, const std::string& info) {
 }
 
 std::string WindowText(const std::string& text) {
-  std::string shown;
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = Utf8CharacterLength(text, at);
-    if (length == 1) {
-      shown += text[at];
-    } else {
-      // The code point of a whole sequence: the lead byte's low bits, then
-      // six bits from each byte that follows.
-      char32_t code = static_cast<unsigned char>(text[at]) & (0x7F >> length);
-      for (size_t i = 1; i < length; ++i)
-        code = code << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-      const int byte = UnicodeToCp1252(code);
-      shown += byte < 0 ? '?' : static_cast<char>(byte);
-    }
-    at += length;
-  }
-  return shown;
+  return Utf8ToCp1252(text, Cp1252Misfits::kQuestionMarks);
 }
 
 bool IsJpegName(const std::string& name) {

@@ -34,8 +34,8 @@ int main() {
     std::fputs(ConsoleRow(fileNameBuffer).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    OpenModelFile(fileNameBuffer);
-    ReadModelHeader(records.header);
+    md2::OpenModelFile(fileNameBuffer);
+    md2::ReadModelHeader(records.header);
     AnimationState state = StartAnimation(records.header.frameCount);
     do {
       // The list is compiled anew every pass: the model is read from the file each time.
@@ -47,7 +47,7 @@ int main() {
       ApplyKey(keyCode, state);
       AdvanceFrame(records.header.frameCount, state);
     } while (keyCode != key::kEnter && keyCode != key::kEsc);
-    CloseModelFile();
+    md2::CloseModelFile();
   } while (keyCode != key::kEsc);
   CloseGlScene();
   return 0;

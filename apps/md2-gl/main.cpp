@@ -24,8 +24,8 @@ uint32_t MillisecondClock() {
 int main() {
   OpenGlScene();
   FrameRecords records = {};
-  OpenModelFile("sydney.md2");
-  ReadModelHeader(records.header);
+  md2::OpenModelFile("sydney.md2");
+  md2::ReadModelHeader(records.header);
   std::mt19937 random(MillisecondClock());
   FrameState state = kFrameStart;
   uint8_t keyCode = 0;
@@ -40,7 +40,7 @@ int main() {
       ApplyKey(keyCode, records.header.frameCount, state);
     } while (keyCode != key::kEnter && keyCode != key::kEsc);
   } while (keyCode != key::kEsc);
-  CloseModelFile();
+  md2::CloseModelFile();
   CloseGlScene();
   return 0;
 }

@@ -10,8 +10,8 @@ int main() {
   OpenGraphWindow(kPaletteDriver, kMode800x600, "MD2 VIEWER");
   int page = 0;
   WireRecords records = {};
-  OpenModelFile("faerie.md2");
-  ReadModelHeader(records.header);
+  md2::OpenModelFile("faerie.md2");
+  md2::ReadModelHeader(records.header);
   WireState state = kStartState;
   SetDrawPage(page);
   SetShownPage(page);
@@ -31,7 +31,7 @@ int main() {
     ClearGraphWindow();
   } while (keyCode != key::kEsc);
 
-  CloseModelFile();
+  md2::CloseModelFile();
   CloseGraphWindow();
   return 0;
 }

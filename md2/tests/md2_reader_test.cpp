@@ -47,20 +47,20 @@ TEST_F(ModelReaderTest, HeaderFieldsAreLittleEndianInFileOrder) {
 TEST_F(ModelReaderTest, ReadsTrianglesFramesAndVerticesAtTheirPositions) {
   const Md2Header header = OpenBytes(ModelBytes(TwoFrameModel()));
   Md2Triangle triangle{};
-  ReadTriangle(header, 1, triangle);
+  md2::ReadTriangle(header, 1, triangle);
   EXPECT_EQ(triangle.vertexIndex[0], 2);
   EXPECT_EQ(triangle.vertexIndex[1], 1);
   EXPECT_EQ(triangle.vertexIndex[2], 0);
 
   Md2FrameHeader frameHeader{};
-  const int32_t position = FramePosition(header, 1);
-  ReadFrameHeader(position, frameHeader);
+  const int32_t position = md2::FramePosition(header, 1);
+  md2::ReadFrameHeader(position, frameHeader);
   EXPECT_EQ(frameHeader.scale[0], 1.0f);
   EXPECT_EQ(frameHeader.translate[2], 0.0f);
   EXPECT_EQ(std::string(frameHeader.name, 16), "frame-name-16chr");
 
   Md2PackedVertex vertex{};
-  ReadPackedVertex(position, triangle.vertexIndex[1], vertex);
+  md2::ReadPackedVertex(position, triangle.vertexIndex[1], vertex);
   EXPECT_EQ(vertex.x, 13);
   EXPECT_EQ(vertex.y, 14);
   EXPECT_EQ(vertex.z, 15);
@@ -76,7 +76,7 @@ TEST_F(ModelReaderTest, VertexIndicesAreSigned16Bit) {
   bytes[triangle0 + 3] = 0x80;
   const Md2Header header = OpenBytes(bytes);
   Md2Triangle triangle{};
-  ReadTriangle(header, 0, triangle);
+  md2::ReadTriangle(header, 0, triangle);
   EXPECT_EQ(triangle.vertexIndex[0], -2);
   EXPECT_EQ(triangle.vertexIndex[1], -32768);
 }
@@ -86,7 +86,7 @@ TEST_F(ModelReaderTest, FrameSizeFieldIsIgnored) {
   StoreInt32(bytes, kFrameSizeAt, 12345);
   const Md2Header header = OpenBytes(bytes);
   Md2FrameHeader frameHeader{};
-  ReadFrameHeader(FramePosition(header, 1), frameHeader);
+  md2::ReadFrameHeader(md2::FramePosition(header, 1), frameHeader);
   EXPECT_EQ(frameHeader.scale[1], 1.0f);  // frame 1, found from vertexCount alone
 }
 
@@ -94,14 +94,14 @@ TEST_F(ModelReaderTest, ShortFileKeepsTheMissingHeaderBytes) {
   Bytes full;
   for (int i = 0; i < 17; ++i) PutInt32(full, 0x11111111 * (i % 7 + 1));
   Md2Header header{};
-  OpenModelFile(WriteFile("full.md2", full).c_str());
-  ReadModelHeader(header);
+  md2::OpenModelFile(WriteFile("full.md2", full).c_str());
+  md2::ReadModelHeader(header);
   const std::array<int32_t, 17> before = Fields(header);
 
   // 30 bytes: seven whole fields and half of the eighth.
   const Bytes shortFile(30, 0xAB);
-  OpenModelFile(WriteFile("short.md2", shortFile).c_str());
-  ReadModelHeader(header);
+  md2::OpenModelFile(WriteFile("short.md2", shortFile).c_str());
+  md2::ReadModelHeader(header);
   const std::array<int32_t, 17> after = Fields(header);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(after[i], static_cast<int32_t>(0xABABABABu)) << i;
   EXPECT_EQ(static_cast<uint32_t>(after[7]),
@@ -115,25 +115,25 @@ TEST_F(ModelReaderTest, MissingFileLeavesRecordsAndALaterOpenStillWorks) {
   Md2Header header = loaded;
   Md2Triangle triangle{{7, 8, 9}, {1, 2, 3}};
 
-  OpenModelFile(WriteFile("unused", {}).append("-missing").c_str());
-  ReadModelHeader(header);
-  ReadTriangle(loaded, 0, triangle);
+  md2::OpenModelFile(WriteFile("unused", {}).append("-missing").c_str());
+  md2::ReadModelHeader(header);
+  md2::ReadTriangle(loaded, 0, triangle);
   EXPECT_EQ(Fields(header), Fields(loaded));
   EXPECT_EQ(triangle.vertexIndex[0], 7);
   EXPECT_EQ(triangle.texCoordIndex[2], 3);
 
-  OpenModelFile(WriteFile("again.md2", bytes).c_str());
-  ReadTriangle(loaded, 0, triangle);
+  md2::OpenModelFile(WriteFile("again.md2", bytes).c_str());
+  md2::ReadTriangle(loaded, 0, triangle);
   EXPECT_EQ(triangle.vertexIndex[0], 0);
 }
 
 TEST_F(ModelReaderTest, OpeningAnotherModelReadsTheNewFile) {
   Md2Header first = OpenBytes(ModelBytes(TwoFrameModel()));
-  CloseModelFile();
+  md2::CloseModelFile();
   Bytes other = ModelBytes(TwoFrameModel());
   StoreInt32(other, kVertexCountAt, 77);
-  OpenModelFile(WriteFile("other.md2", other).c_str());
-  ReadModelHeader(first);
+  md2::OpenModelFile(WriteFile("other.md2", other).c_str());
+  md2::ReadModelHeader(first);
   EXPECT_EQ(first.vertexCount, 77);
 }
 
@@ -142,9 +142,9 @@ TEST_F(ModelReaderTest, NameIsCutTo255Characters) {
   const size_t baseLength = 255 - folder.size() - 1;
   const std::string path = WriteFile(std::string(baseLength, 'm'), ModelBytes(TwoFrameModel()));
   ASSERT_EQ(path.size(), 255u);
-  OpenModelFile((path + ".ignored").c_str());
+  md2::OpenModelFile((path + ".ignored").c_str());
   Md2Header header{};
-  ReadModelHeader(header);
+  md2::ReadModelHeader(header);
   EXPECT_EQ(header.vertexCount, 3);
 }
 
@@ -156,13 +156,13 @@ TEST_F(ModelReaderTest, RecordPastTheEndIsFilledAsFarAsTheFileGoes) {
   const Bytes tail(bytes.end() - 5, bytes.end());
 
   Md2Triangle triangle{{0x1111, 0x2222, 0x3333}, {0x4444, 0x5555, 0x6666}};
-  ReadTriangle(header, 0, triangle);
+  md2::ReadTriangle(header, 0, triangle);
   EXPECT_EQ(triangle.vertexIndex[0], static_cast<int16_t>(tail[0] | tail[1] << 8));
   EXPECT_EQ(triangle.vertexIndex[1], static_cast<int16_t>(tail[2] | tail[3] << 8));
   EXPECT_EQ(triangle.vertexIndex[2], 0x3300 | tail[4]);  // low byte from the file only
   EXPECT_EQ(triangle.texCoordIndex[0], 0x4444);
 
-  ReadTriangle(header, 1, triangle);  // wholly past the end
+  md2::ReadTriangle(header, 1, triangle);  // wholly past the end
   EXPECT_EQ(triangle.vertexIndex[2], 0x3300 | tail[4]);
 }
 
@@ -170,15 +170,15 @@ TEST_F(ModelReaderTest, PackedVertexBeyondTheEndKeepsTheBytesReadIntoItLast) {
   Bytes bytes = ModelBytes(TwoFrameModel());
   bytes.resize(bytes.size() - 2);  // the file now ends two bytes into vertex 2 of frame 1
   const Md2Header header = OpenBytes(bytes);
-  const int32_t frame1 = FramePosition(header, 1);
+  const int32_t frame1 = md2::FramePosition(header, 1);
 
   Md2PackedVertex vertex{};
-  ReadPackedVertex(frame1, 0, vertex);
-  ReadPackedVertex(frame1, 3, vertex);
+  md2::ReadPackedVertex(frame1, 0, vertex);
+  md2::ReadPackedVertex(frame1, 3, vertex);
   EXPECT_EQ(vertex.x, 9);
   EXPECT_EQ(vertex.normalIndex, 12);
 
-  ReadPackedVertex(frame1, 2, vertex);  // partly there
+  md2::ReadPackedVertex(frame1, 2, vertex);  // partly there
   EXPECT_EQ(vertex.x, 255);
   EXPECT_EQ(vertex.y, 255);
   EXPECT_EQ(vertex.z, 11);
@@ -209,7 +209,7 @@ TEST_P(BadPositionTest, ReadsWhatLiesThereOrNothing) {
   if (c.frameOffset != realFrameOffset) StoreInt32(bytes, kFrameOffsetAt, c.frameOffset);
   const Md2Header header = OpenBytes(bytes);
   Md2PackedVertex vertex{1, 2, 3, 4};
-  ReadPackedVertex(FramePosition(header, c.frame), c.index, vertex);
+  md2::ReadPackedVertex(md2::FramePosition(header, c.frame), c.index, vertex);
   EXPECT_EQ((std::array<uint8_t, 4>{vertex.x, vertex.y, vertex.z, vertex.normalIndex}), c.expected);
 }
 
@@ -232,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModelReaderTest, HugeTriangleIndexWrapsInsteadOfOverflowing) {
   const Md2Header header = OpenBytes(ModelBytes(TwoFrameModel()));
   Md2Triangle triangle{{5, 5, 5}, {5, 5, 5}};
-  ReadTriangle(header, INT32_MAX, triangle);    // 68 + 12 * INT32_MAX wraps to 56
-  EXPECT_EQ(triangle.vertexIndex[0], 68 + 24);  // low half of frameOffset at byte 56
-  ReadTriangle(header, -6, triangle);           // 68 - 72 is before the file
+  md2::ReadTriangle(header, INT32_MAX, triangle);  // 68 + 12 * INT32_MAX wraps to 56
+  EXPECT_EQ(triangle.vertexIndex[0], 68 + 24);     // low half of frameOffset at byte 56
+  md2::ReadTriangle(header, -6, triangle);         // 68 - 72 is before the file
   EXPECT_EQ(triangle.vertexIndex[0], 68 + 24);
 }
 
@@ -258,7 +258,7 @@ TEST_P(FramePositionTest, Wraps32Bit) {
   header.frameOffset = c.frameOffset;
   header.vertexCount = c.vertexCount;
   header.frameSize = 999;
-  EXPECT_EQ(FramePosition(header, c.frame), c.expected);
+  EXPECT_EQ(md2::FramePosition(header, c.frame), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,7 +294,7 @@ TEST_P(DecodeVertexTest, ByteTimesScalePlusTranslate) {
     frameHeader.scale[j] = c.scale[j];
     frameHeader.translate[j] = c.translate[j];
   }
-  const ModelPoint point = DecodeVertex(vertex, frameHeader);
+  const ModelPoint point = md2::DecodeVertex(vertex, frameHeader);
   EXPECT_EQ(point.x, c.expected[0]);
   EXPECT_EQ(point.y, c.expected[1]);
   EXPECT_EQ(point.z, c.expected[2]);

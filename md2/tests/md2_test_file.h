@@ -49,7 +49,7 @@ class ModelFileTest : public testing::Test {
   }
 
   void TearDown() override {
-    CloseModelFile();
+    md2::CloseModelFile();
     std::filesystem::remove_all(folder_);
   }
 
@@ -63,9 +63,9 @@ class ModelFileTest : public testing::Test {
 
   // Writes the bytes, opens them as the model and reads the header.
   Md2Header OpenBytes(const Bytes& bytes) {
-    OpenModelFile(WriteFile("model.md2", bytes).c_str());
+    md2::OpenModelFile(WriteFile("model.md2", bytes).c_str());
     Md2Header header{};
-    ReadModelHeader(header);
+    md2::ReadModelHeader(header);
     return header;
   }
 

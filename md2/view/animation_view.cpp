@@ -60,20 +60,20 @@ void EmitAnimationPass(const AnimationState& state, const TriangleSink& sink,
   const int16_t triangleCount = PassTriangleCount(header.triangleCount);
   const double fraction = static_cast<double>(state.frameStep) / state.stepsPerFrame;
   for (int16_t i = 0; i < triangleCount; ++i) {
-    ReadTriangle(header, i, records.triangle);
-    const int32_t fromPosition = FramePosition(header, state.fromFrame);
-    const int32_t toPosition = FramePosition(header, state.toFrame);
-    ReadFrameHeader(fromPosition, records.fromHeader);
-    ReadFrameHeader(toPosition, records.toHeader);
+    md2::ReadTriangle(header, i, records.triangle);
+    const int32_t fromPosition = md2::FramePosition(header, state.fromFrame);
+    const int32_t toPosition = md2::FramePosition(header, state.toFrame);
+    md2::ReadFrameHeader(fromPosition, records.fromHeader);
+    md2::ReadFrameHeader(toPosition, records.toHeader);
     const TriangleColor color = AnimationColor(i, header.triangleCount);
     sink.color3f(static_cast<float>(color.red), static_cast<float>(color.green),
                  static_cast<float>(color.blue));
     for (int k = 0; k < 3; ++k) {
       const int16_t n = records.triangle.vertexIndex[k];
-      ReadPackedVertex(fromPosition, n, records.fromVertex);
-      records.from[k] = DecodeVertex(records.fromVertex, records.fromHeader);
-      ReadPackedVertex(toPosition, n, records.toVertex);
-      records.to[k] = DecodeVertex(records.toVertex, records.toHeader);
+      md2::ReadPackedVertex(fromPosition, n, records.fromVertex);
+      records.from[k] = md2::DecodeVertex(records.fromVertex, records.fromHeader);
+      md2::ReadPackedVertex(toPosition, n, records.toVertex);
+      records.to[k] = md2::DecodeVertex(records.toVertex, records.toHeader);
       const ModelPoint& a = records.from[k];
       const ModelPoint& b = records.to[k];
       records.blended[k] = {a.x + fraction * (b.x - a.x), a.y + fraction * (b.y - a.y),

@@ -35,17 +35,17 @@ void EmitFramePass(const FrameState& state, const TriangleSink& sink, std::mt199
   const Md2Header& header = records.header;
   const int16_t triangleCount = PassTriangleCount(header.triangleCount);
   for (int16_t i = 0; i < triangleCount; ++i) {
-    ReadTriangle(header, i, records.triangle);
-    const int32_t framePosition = FramePosition(header, state.frame);
-    ReadFrameHeader(framePosition, records.frameHeader);
+    md2::ReadTriangle(header, i, records.triangle);
+    const int32_t framePosition = md2::FramePosition(header, state.frame);
+    md2::ReadFrameHeader(framePosition, records.frameHeader);
     // Three separate statements: the order of arguments to a call is unspecified.
     const float red = unit(random);
     const float green = unit(random);
     const float blue = unit(random);
     sink.color3f(red, green, blue);
     for (int k = 0; k < 3; ++k) {
-      ReadPackedVertex(framePosition, records.triangle.vertexIndex[k], records.vertex);
-      records.corner[k] = DecodeVertex(records.vertex, records.frameHeader);
+      md2::ReadPackedVertex(framePosition, records.triangle.vertexIndex[k], records.vertex);
+      records.corner[k] = md2::DecodeVertex(records.vertex, records.frameHeader);
       EmitPoint(sink, records.corner[k]);
     }
   }

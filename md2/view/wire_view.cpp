@@ -89,12 +89,12 @@ void DrawWirePass(const WireState& state, const WireCanvas& canvas, WireRecords&
   const Md2Header& header = records.header;
   const int16_t triangleCount = PassTriangleCount(header.triangleCount);
   for (int16_t i = 0; i < triangleCount; ++i) {
-    ReadTriangle(header, i, records.triangle);
-    const int32_t framePosition = FramePosition(header, state.frame);
-    ReadFrameHeader(framePosition, records.frameHeader);
+    md2::ReadTriangle(header, i, records.triangle);
+    const int32_t framePosition = md2::FramePosition(header, state.frame);
+    md2::ReadFrameHeader(framePosition, records.frameHeader);
     for (int16_t k = 0; k < 3; ++k) {
-      ReadPackedVertex(framePosition, records.triangle.vertexIndex[k], records.vertex);
-      const ModelPoint point = DecodeVertex(records.vertex, records.frameHeader);
+      md2::ReadPackedVertex(framePosition, records.triangle.vertexIndex[k], records.vertex);
+      const ModelPoint point = md2::DecodeVertex(records.vertex, records.frameHeader);
       records.corner[k] = ProjectPoint(point, state, canvas.maxX, canvas.maxY);
     }
     canvas.setDrawColor(canvas.lineColour);

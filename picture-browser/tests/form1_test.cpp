@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -417,6 +419,21 @@ TEST_F(Form1Test, ControlsSitAtTheirPlacesAndStayThereWhenTheWindowIsResized) {
   form->resize(400, 300);
   for (const auto& c : controls)
     EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
+}
+
+TEST_F(Form1Test, IesireQuitsTheEventLoopWithStatusZeroAndClosesTheWindow) {
+  // A process that ends under the test instead fails it.
+  static bool inEventLoop = false;
+  std::atexit([] {
+    if (inEventLoop) std::_Exit(1);
+  });
+  auto form = MakeForm();
+  QTimer::singleShot(0, form.get(), [&form] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+  inEventLoop = true;
+  const int status = QApplication::exec();
+  inEventLoop = false;
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace

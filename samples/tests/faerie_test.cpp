@@ -16,10 +16,10 @@ namespace {
 class FaerieTest : public testing::Test {
  protected:
   void SetUp() override {
-    OpenModelFile("faerie.md2");
-    ReadModelHeader(header_);
+    md2::OpenModelFile("faerie.md2");
+    md2::ReadModelHeader(header_);
   }
-  void TearDown() override { CloseModelFile(); }
+  void TearDown() override { md2::CloseModelFile(); }
 
   Md2Header header_{};
 };
@@ -41,7 +41,7 @@ TEST_F(FaerieTest, HeaderIsConsistent) {
 TEST_F(FaerieTest, TrianglesUseExistingVertices) {
   for (int32_t i = 0; i < header_.triangleCount; ++i) {
     Md2Triangle triangle{};
-    ReadTriangle(header_, i, triangle);
+    md2::ReadTriangle(header_, i, triangle);
     for (int16_t index : triangle.vertexIndex) {
       ASSERT_GE(index, 0) << "triangle " << i;
       ASSERT_LT(index, header_.vertexCount) << "triangle " << i;
@@ -57,14 +57,14 @@ TEST_F(FaerieTest, FigureIsSizedAndCentredForTheStartView) {
   ModelPoint low = {1e9, 1e9, 1e9};
   ModelPoint high = {-1e9, -1e9, -1e9};
   for (int32_t f = 0; f < header_.frameCount; ++f) {
-    const int32_t position = FramePosition(header_, f);
+    const int32_t position = md2::FramePosition(header_, f);
     Md2FrameHeader frameHeader{};
-    ReadFrameHeader(position, frameHeader);
+    md2::ReadFrameHeader(position, frameHeader);
     names.insert(std::string(frameHeader.name, strnlen(frameHeader.name, 16)));
     for (int32_t n = 0; n < header_.vertexCount; ++n) {
       Md2PackedVertex vertex{};
-      ReadPackedVertex(position, n, vertex);
-      const ModelPoint p = DecodeVertex(vertex, frameHeader);
+      md2::ReadPackedVertex(position, n, vertex);
+      const ModelPoint p = md2::DecodeVertex(vertex, frameHeader);
       low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
       high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
@@ -85,9 +85,9 @@ TEST_F(FaerieTest, FramesMove) {
   const auto pointOf = [this](int32_t frame, int32_t n) {
     Md2FrameHeader frameHeader{};
     Md2PackedVertex vertex{};
-    ReadFrameHeader(FramePosition(header_, frame), frameHeader);
-    ReadPackedVertex(FramePosition(header_, frame), n, vertex);
-    return DecodeVertex(vertex, frameHeader);
+    md2::ReadFrameHeader(md2::FramePosition(header_, frame), frameHeader);
+    md2::ReadPackedVertex(md2::FramePosition(header_, frame), n, vertex);
+    return md2::DecodeVertex(vertex, frameHeader);
   };
   double largestMove = 0;
   for (int32_t n = 0; n < header_.vertexCount; ++n) {

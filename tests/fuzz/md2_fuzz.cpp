@@ -48,23 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = input->Fill(data, size);
 
   WireRecords wire = {};
-  OpenModelFile(path);
-  ReadModelHeader(wire.header);
+  md2::OpenModelFile(path);
+  md2::ReadModelHeader(wire.header);
   ClearGraphWindow();
   const WireCanvas canvas = {GraphMaxX(), GraphMaxY(), MakeRgbColor(255, 128, 128), SetDrawColor,
                              DrawLine};
   DrawWirePass(kStartState, canvas, wire);
   ReadEvery(GraphPagePixels(0), 800 * 600);
-  CloseModelFile();
+  md2::CloseModelFile();
 
   AnimationRecords animation = {};
-  OpenModelFile(path);
-  ReadModelHeader(animation.header);
+  md2::OpenModelFile(path);
+  md2::ReadModelHeader(animation.header);
   AnimationState state = StartAnimation(animation.header.frameCount);
   state.frameStep = static_cast<int16_t>(state.stepsPerFrame / 2);
   emitted = 0;
   EmitAnimationPass(state, {RecordColor, RecordVertex}, animation);
   ReadEvery(&emitted, 1);
-  CloseModelFile();
+  md2::CloseModelFile();
   return 0;
 }

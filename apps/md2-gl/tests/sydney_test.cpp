@@ -22,16 +22,16 @@ namespace {
 class SydneyTest : public testing::Test {
  protected:
   void SetUp() override {
-    OpenModelFile("sydney.md2");
-    ReadModelHeader(header_);
+    md2::OpenModelFile("sydney.md2");
+    md2::ReadModelHeader(header_);
   }
-  void TearDown() override { CloseModelFile(); }
+  void TearDown() override { md2::CloseModelFile(); }
 
   std::vector<std::array<int, 3>> Triangles() const {
     std::vector<std::array<int, 3>> triangles;
     for (int32_t i = 0; i < header_.triangleCount; ++i) {
       Md2Triangle triangle{};
-      ReadTriangle(header_, i, triangle);
+      md2::ReadTriangle(header_, i, triangle);
       triangles.push_back(
           {triangle.vertexIndex[0], triangle.vertexIndex[1], triangle.vertexIndex[2]});
     }
@@ -40,14 +40,14 @@ class SydneyTest : public testing::Test {
 
   // The frame's points as OpenGL draws them: y and z exchanged.
   std::vector<ModelPoint> DrawnPoints(int32_t frame) const {
-    const int32_t position = FramePosition(header_, frame);
+    const int32_t position = md2::FramePosition(header_, frame);
     Md2FrameHeader frameHeader{};
-    ReadFrameHeader(position, frameHeader);
+    md2::ReadFrameHeader(position, frameHeader);
     std::vector<ModelPoint> points;
     for (int32_t n = 0; n < header_.vertexCount; ++n) {
       Md2PackedVertex vertex{};
-      ReadPackedVertex(position, n, vertex);
-      const ModelPoint p = DecodeVertex(vertex, frameHeader);
+      md2::ReadPackedVertex(position, n, vertex);
+      const ModelPoint p = md2::DecodeVertex(vertex, frameHeader);
       points.push_back({p.x, p.z, p.y});
     }
     return points;
@@ -68,7 +68,7 @@ TEST_F(SydneyTest, HeaderIsConsistent) {
   EXPECT_EQ(header_.endOffset, header_.frameOffset + header_.frameCount * header_.frameSize);
   EXPECT_EQ(std::filesystem::file_size("sydney.md2"), static_cast<uintmax_t>(header_.endOffset));
   Md2FrameHeader frameHeader{};
-  ReadFrameHeader(FramePosition(header_, 11), frameHeader);
+  md2::ReadFrameHeader(md2::FramePosition(header_, 11), frameHeader);
   EXPECT_EQ(std::string(frameHeader.name, strnlen(frameHeader.name, 16)), "walk12");
 }
 
