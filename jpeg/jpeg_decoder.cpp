@@ -58,5 +58,5 @@ void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptio
     }
     CloseJpegFile(state.stream);
   }
-  if (options.pictureWaitLoop) options.pictureWaitLoop();
+  if (options.pictureWaitLoop) options.pictureWaitLoop(options.waitContext);
 }

@@ -37,9 +37,10 @@ struct JpegDrawOptions {
   // true: comment bytes are drawn unchanged; false: a byte below 32 or above
   // 122 is drawn as a space.
   bool keepCommentBytes = true;
-  // Called after the file is closed, as the last step of DrawJpegFile; null
-  // when the program waits in its own main loop.
-  void (*pictureWaitLoop)() = nullptr;
+  // Called with waitContext after the file is closed, as the last step of
+  // DrawJpegFile; null when the program waits in its own main loop.
+  void (*pictureWaitLoop)(void* context) = nullptr;
+  void* waitContext = nullptr;
   // Decode with the plain procedures instead of the fast ones, which give the
   // same pixels and window calls.
   bool plainPaths = false;

@@ -10,9 +10,6 @@
 #include "window/cp1252.h"
 #include "window/graph_window.h"
 
-std::string browseDirectory = "\\";
-int32_t listSkip = 0;
-
 namespace {
 
 constexpr int kRows = 20;
@@ -45,7 +42,9 @@ bool IsJpegName(const std::string& name) {
   return extension == "JPG" || extension == "JPE";
 }
 
-void BrowseForJpeg(std::string& name) {
+void BrowseForJpeg(BrowsePlace& place, std::string& name) {
+  std::string& browseDirectory = place.directory;
+  int32_t& listSkip = place.listSkip;
   const uint32_t white = MakeRgbColor(255, 255, 255);
   const uint32_t yellow = MakeRgbColor(255, 255, 0);
   const uint32_t lightRed = MakeRgbColor(255, 128, 128);

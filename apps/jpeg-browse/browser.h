@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// Program-wide values, living for the whole run.
-extern std::string browseDirectory;  // "\" at start; ends in "\" while listing
-extern int32_t listSkip;             // entries skipped before the first listed
+// Where the listing stands, kept from one walk to the next.
+struct BrowsePlace {
+  std::string directory = "\\";  // ends in "\" while listing
+  int32_t listSkip = 0;          // entries skipped before the first listed
+};
 
 // The row of the listing: exactly 19 characters, the name (cut when the two
 // do not fit) and the info ("<DIR>" or the size) ending at the 19th. Names
@@ -25,6 +27,7 @@ std::string WindowText(const std::string& text);
 // ".", in capitals, is "JPG" or "JPE".
 bool IsJpegName(const std::string& name);
 
-// Runs the browser. When a JPEG file is picked, name becomes its full path in
-// the browser's "\" form; on Esc name is left as it was.
-void BrowseForJpeg(std::string& name);
+// Runs the browser from `place`, which it moves. When a JPEG file is picked,
+// name becomes its full path in the browser's "\" form; on Esc name is left
+// as it was.
+void BrowseForJpeg(BrowsePlace& place, std::string& name);

@@ -14,13 +14,19 @@
 
 namespace {
 
-// The page drawn on and shown; the picture's comment is on the other one.
-int16_t currentPage = 0;
-uint8_t lastKey = 0;
+// What the main loop and the picture's wait loop share.
+struct PictureView {
+  // The page drawn on and shown; the picture's comment is on the other one.
+  int16_t currentPage = 0;
+  uint8_t lastKey = 0;
+};
 
 // Ends DrawJpegFile in this program. lastKey is not cleared first: Enter that
 // left the previous picture ends this loop at once.
-void PictureWaitLoop() {
+void PictureWaitLoop(void* context) {
+  PictureView& view = *static_cast<PictureView*>(context);
+  int16_t& currentPage = view.currentPage;
+  uint8_t& lastKey = view.lastKey;
   do {
     if (KeyWaiting()) lastKey = ReadKey();
     if (lastKey == key::kSpace) {
@@ -36,27 +42,27 @@ void PictureWaitLoop() {
   lastKey = 0;
 }
 
-// Comment bytes are drawn unchanged, and the picture's wait loop ends
-// DrawJpegFile; a second core helps only where it is near.
-constexpr JpegDrawOptions kDrawOptions = {
-    .keepCommentBytes = true, .pictureWaitLoop = PictureWaitLoop, .helperWhenAvailable = true};
-
 }  // namespace
 
 int main() {
   OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
-  browseDirectory.assign(1, '\\');
-  listSkip = 0;
-  currentPage = 0;
+  BrowsePlace place;
+  PictureView view;
+  // Comment bytes are drawn unchanged, and the picture's wait loop ends
+  // DrawJpegFile; a second core helps only where it is near.
+  const JpegDrawOptions drawOptions = {.keepCommentBytes = true,
+                                       .pictureWaitLoop = PictureWaitLoop,
+                                       .waitContext = &view,
+                                       .helperWhenAvailable = true};
   do {
-    SetDrawPage(currentPage);
-    SetShownPage(currentPage);
+    SetDrawPage(view.currentPage);
+    SetShownPage(view.currentPage);
     std::string name;
-    BrowseForJpeg(name);
+    BrowseForJpeg(place, name);
     ClearGraphWindow();
-    DrawJpegFile(ToFileSystemPath(name).c_str(), currentPage, kDrawOptions);
-    lastKey = ReadKeyCode();
-  } while (lastKey != key::kEsc);
+    DrawJpegFile(ToFileSystemPath(name).c_str(), view.currentPage, drawOptions);
+    view.lastKey = ReadKeyCode();
+  } while (view.lastKey != key::kEsc);
   CloseGraphWindow();
   return 0;
 }

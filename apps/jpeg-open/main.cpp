@@ -11,9 +11,6 @@
 namespace {
 
 char fileNameBuffer[260];
-// The page drawn on and shown; the picture's comment is on the other one.
-int16_t currentPage = 0;
-uint8_t lastKey = 0;
 
 // Comment bytes outside 32-122 are drawn as spaces; the main loop waits; a
 // second core helps only where it is near.
@@ -32,6 +29,9 @@ int main() {
   StartFileDialogs();
 
   OpenGraphWindow(kRgbDriver, kMode800x600, "AFISARE JPEG");
+  // The page drawn on and shown; the picture's comment is on the other one.
+  int16_t currentPage = 0;
+  uint8_t lastKey = 0;
   do {
     currentPage = 0;
     SetDrawPage(0);

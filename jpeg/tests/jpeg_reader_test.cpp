@@ -412,7 +412,7 @@ TEST_F(JpegMarkerLoop, CommentCutOffByTheEndOfTheFileDrawsOnlyItsBytes) {
 TEST_F(JpegMarkerLoop, FilesThatCannotBeReadDrawNothingAndStillWait) {
   static int waits;
   JpegDrawOptions options;
-  options.pictureWaitLoop = [] { ++waits; };
+  options.pictureWaitLoop = [](void*) { ++waits; };
   const std::string folder = std::filesystem::path(WriteTestFile({})).parent_path().string();
   const std::string empty = WriteTestFile({});
   const char* names[] = {"", nullptr, "no-such-folder/no-such-file.jpg", folder.c_str(),

@@ -13,7 +13,7 @@ namespace {
 
 InputFile* input;
 // jpeg-browse waits for its keys here; the fuzzer has none to give.
-void NoWaitLoop() {}
+void NoWaitLoop(void*) {}
 
 void ClearPage(int page) {
   SetDrawPage(page);
