@@ -330,7 +330,10 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
   if (!(high >= low) || !std::isfinite(high - low) || counted < 3) return;
   double first = std::ceil(std::fmin(low / spacing, high / spacing));
   double last = std::floor(std::fmax(low / spacing, high / spacing));
-  if (!(last >= first) || last - first > 1e12) return;
+  // A spacing near the smallest double puts the boundary at infinitely many
+  // lines.
+  if (!std::isfinite(first) || !std::isfinite(last) || !(last >= first) || last - first > 1e12)
+    return;
   double step = std::ceil((last - first + 1) / kMaxPatternLines);
   if (step < 1) step = 1;
   // Lines less than half a pixel apart in the window paint the same as every

@@ -993,6 +993,16 @@ void WriteDxfStructureFiles(Write write) {
         Entities(paths + Group(75, "0") + Group(78, "1") + Group(53, "45") + Group(43, "0") +
                  Group(44, "0") + Group(45, "0") + Group(46, "1e-9") + Group(79, "2") +
                  Group(49, "1e-9") + Group(49, "-1e-9")));
+  // A pattern line offset by the smallest double: the boundary lies across
+  // infinitely many of its lines (their count was a NaN turned into an
+  // integer, found by the fuzz target).
+  write("hatch-pattern-offset-4e-324",
+        Entities(Keyword("HATCH") + Group(70, "0") + Group(91, "1") + Group(92, "2") +
+                 Group(72, "1") + Group(73, "1") + Group(93, "3") + Group(10, "0") +
+                 Group(20, "1") + Group(10, "1") + Group(20, "1") + Group(10, "0") +
+                 Group(20, "2") + Group(97, "0") + Group(75, "0") + Group(78, "1") +
+                 Group(53, "0") + Group(43, "0") + Group(44, "0") + Group(45, "4e-324") +
+                 Group(46, "4e-324") + Group(79, "0")));
   write("hatch-edges-of-unknown-types",
         Entities(Keyword("HATCH") + Group(70, "1") + Group(91, "2") + Group(92, "0") +
                  Group(93, "2") + Group(72, "9") + Group(72, "-1") + Group(92, "2") +
