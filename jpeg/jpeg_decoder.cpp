@@ -38,9 +38,9 @@ void DrawJpegFile(const char* fileName, int16_t currentPage, const JpegDrawOptio
   used = true;
   state.currentPage = currentPage;
   state.keepCommentBytes = options.keepCommentBytes;
-  state.plainPaths = options.plainPaths;
+  state.plain = options.plainStages;
   state.helperFrom = options.helperWhenAvailable ? -1 : 0;
-  if (!state.plainPaths) PrepareJpegHelper();
+  if (!state.plain) PrepareJpegHelper();
   BuildBasisTable(state.tables);
   BuildZigzagPosition(state.tables);
   if (OpenJpegFile(state.stream, fileName)) {

@@ -31,7 +31,9 @@
 
 #include <cstdint>
 
-// The ways the JPEG programs differ inside DrawJpegFile, and the switch tests
+struct JpegPlainStages;
+
+// The ways the JPEG programs differ inside DrawJpegFile, and the hook tests
 // use to check the fast paths against the plain ones.
 struct JpegDrawOptions {
   // true: comment bytes are drawn unchanged; false: a byte below 32 or above
@@ -41,9 +43,10 @@ struct JpegDrawOptions {
   // DrawJpegFile; null when the program waits in its own main loop.
   void (*pictureWaitLoop)(void* context) = nullptr;
   void* waitContext = nullptr;
-  // Decode with the plain procedures instead of the fast ones, which give the
-  // same pixels and window calls.
-  bool plainPaths = false;
+  // Decode with these plain procedures instead of the fast ones, which give
+  // the same pixels and window calls. Only tests hand them in: the programs
+  // do not carry them.
+  const JpegPlainStages* plainStages = nullptr;
   // With a second core, the fast paths decode ahead on it. Set: as far as it
   // is available; the drawing decodes MCUs itself until the helper thread is
   // awake (which may take milliseconds), and hands the decoding over only

@@ -445,34 +445,8 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
 // --- Drawing ------------------------------------------------------------------------
 
 void DrawMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
-  if (!state.plainPaths) {
+  if (state.plain)
+    state.plain->drawMcu(state, mcuX, mcuY);
+  else
     DrawMcuFast(state, mcuX, mcuY);
-    return;
-  }
-  const JpegFrame& frame = state.frame;
-  const JpegScan& scan = state.scan;
-  const int h1 = scan.mcuBlocksH[1];
-  const int v1 = scan.mcuBlocksV[1];
-  const int h2 = scan.mcuBlocksH[2];
-  const int v2 = scan.mcuBlocksV[2];
-  const int h3 = scan.mcuBlocksH[3];
-  const int v3 = scan.mcuBlocksV[3];
-  // From the highest row and column down, so that every chroma sample is read
-  // before its own pixel is converted in place.
-  for (int y = 8 * v1 - 1; y >= 0; --y)
-    for (int x = 8 * h1 - 1; x >= 0; --x) {
-      if (mcuX + x >= frame.frameWidth || mcuY + y >= frame.frameHeight) continue;
-      uint8_t* sample = state.mcu.McuBuffer[x][y];
-      if (scan.componentCount > 1) {
-        const uint8_t cb = state.mcu.McuBuffer[x * h2 / h1][y * v2 / v1][1];
-        const uint8_t cr = state.mcu.McuBuffer[x * h3 / h1][y * v3 / v1][2];
-        const RgbSample rgb = YCbCrToRgb(sample[0], cb, cr);
-        sample[0] = rgb.red;
-        sample[1] = rgb.green;
-        sample[2] = rgb.blue;
-      }
-      const uint32_t colour = MakeRgbColor(sample[0], sample[1], sample[2]);
-      PlotPixel(PlaceColumn(state.placement, mcuX + x), PlaceRow(state.placement, mcuY + y),
-                colour);
-    }
 }

@@ -87,7 +87,7 @@ void ConvertYCbCrAvx2(int count, const int16_t* luma, const int16_t* cb, const i
 
 // Converts the MCU at picture position (mcuX, mcuY) and plots its pixels
 // that lie within the picture, each with MakeRgbColor and PlotPixel. The fast
-// form, unless plainPaths is set, places pixels through
-// the tables of PrepareFastDrawing and, when the calls are not traced, plots
+// form (unless the plain stages are handed in) places pixels through the
+// tables of PrepareFastDrawing and, when the calls are not traced, plots
 // only those the page keeps.
 void DrawMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY);

@@ -1,5 +1,5 @@
-// Huffman tables, symbol and value decoding, and the decoding of one block,
-// plain and fast.
+// Huffman tables, their look-ups, symbol and value decoding, and the
+// decoding of a run of blocks through a view of the bits ahead.
 #include "jpeg/jpeg_huffman.h"
 
 #include <algorithm>
@@ -47,17 +47,6 @@ int32_t ReceiveExtend(JpegStream& stream, JpegScan& scan, uint8_t n) {
   uint32_t v = 0;
   for (int i = 0; i < n; ++i) v = 2 * v + ReadScanBit(stream, scan);
   return Extend(v, n);
-}
-
-uint16_t DecodeHuffmanSymbol(JpegStream& stream, JpegScan& scan, const HuffmanEntry* entries) {
-  uint32_t code = 0;
-  for (int length = 1; length <= 16; ++length) {
-    code = 2 * code + ReadScanBit(stream, scan);
-    for (int s = 0; s < 256; ++s)
-      if (entries[s].length == length && entries[s].code == code) return static_cast<uint16_t>(s);
-  }
-  // No code matched: the raw bits stand for the symbol.
-  return static_cast<uint16_t>(code);
 }
 
 // --- Fast look-ups ------------------------------------------------------------------
@@ -154,13 +143,6 @@ void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, Huffman
     code = static_cast<uint16_t>(code << 1);
   }
   BuildHuffmanLookup(entries, lookup);
-}
-
-void BuildHuffmanLookups(JpegTables& tables) {
-  for (int tableClass = 0; tableClass < 2; ++tableClass)
-    for (int table = 0; table < 4; ++table)
-      BuildHuffmanLookup(tables.huffmanTables[tableClass][table],
-                         tables.huffmanLookups[tableClass][table]);
 }
 
 uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const HuffmanLookup& lookup) {
@@ -403,41 +385,4 @@ bool DecodeBlockInViewAs16Bits(JpegStream& stream, JpegScan& scan,
                                const HuffmanLookup (&lookups)[2][4], int k, int16_t (&ac)[64],
                                int32_t* dc, BlockBits& view) {
   return DecodeCoefficientsInView(stream, scan, lookups, k, ac, dc, view);
-}
-
-// --- One block ----------------------------------------------------------------------
-
-bool DecodeBlock(JpegStream& stream, JpegScan& scan, const JpegTables& tables, bool plain, int k,
-                 BlockCoefficients& coefficients) {
-  if (!plain) {
-    BlockBits view;
-    const bool onlyDc =
-        DecodeBlockInView(stream, scan, tables.huffmanLookups, k, coefficients, view);
-    TakeBlockBits(stream, view);
-    return onlyDc;
-  }
-  const uint16_t s =
-      DecodeHuffmanSymbol(stream, scan, tables.huffmanTables[0][scan.dcTableOf[k] & 3]);
-  std::fill(std::begin(coefficients), std::end(coefficients), 0);
-  // The difference is read before the predictor, so a restart marker met
-  // while reading it has already reset the predictor. The sum wraps at 32 bits
-  // instead of overflowing on damaged data.
-  const int32_t difference = ReceiveExtend(stream, scan, s % 16);
-  scan.dcPredictor[k] = static_cast<int32_t>(static_cast<uint32_t>(scan.dcPredictor[k]) +
-                                             static_cast<uint32_t>(difference));
-  coefficients[0] = scan.dcPredictor[k];
-  int i = 1;
-  while (i < 64) {
-    const uint16_t rs =
-        DecodeHuffmanSymbol(stream, scan, tables.huffmanTables[1][scan.acTableOf[k] & 3]);
-    if (rs == 0) break;  // end of block
-    i += rs / 16;
-    const int32_t value = ReceiveExtend(stream, scan, rs % 16);
-    // A run past the last coefficient ends the block; its value is dropped.
-    if (i > 63) break;
-    coefficients[i] = value;
-    ++i;
-  }
-  // Each coefficient written moves i past it.
-  return i == 1;
 }

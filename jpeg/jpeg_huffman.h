@@ -1,8 +1,7 @@
 // Entropy decoding: the Huffman tables of DHT segments, the decoding of one
 // symbol and of the value bits that follow it, and of one block's
-// coefficients with its DC prediction. The plain procedures scan a table's
-// symbols for each code length; the fast ones find a symbol, and mostly its
-// value too, with one look-up in tables built when the scan starts.
+// coefficients with its DC prediction. A symbol, and mostly its value too, is
+// found with one look-up in tables built when the scan starts.
 #pragma once
 
 #include <emmintrin.h>
@@ -40,15 +39,6 @@ inline void ZeroCoefficients(Coefficient (&coefficients)[64]) {
 
 // The next n bits as a signed value (Extend).
 int32_t ReceiveExtend(JpegStream& stream, JpegScan& scan, uint8_t n);
-// The symbol scan of a table's entries.
-uint16_t DecodeHuffmanSymbol(JpegStream& stream, JpegScan& scan, const HuffmanEntry* entries);
-
-// The coefficients of the next block of scan component k (1-3) into
-// `coefficients`. Reads with the fast equivalents below unless `plain` is
-// set. True when no AC coefficient was written (the block ended, or the
-// data ran out, right after its DC coefficient): every one of them is zero.
-bool DecodeBlock(JpegStream& stream, JpegScan& scan, const JpegTables& tables, bool plain, int k,
-                 BlockCoefficients& coefficients);
 
 // The bits of the entropy-coded data that the fast decoding of a run of
 // blocks looks at: up to 64 bits peeked from the reader, of which the first
@@ -78,9 +68,7 @@ bool DecodeBlockInViewAs16Bits(JpegStream& stream, JpegScan& scan,
                                const HuffmanLookup (&lookups)[2][4], int k, int16_t (&ac)[64],
                                int32_t* dc, BlockBits& view);
 
-// Fast equivalents, valid once BuildHuffmanLookups has run.
-void BuildHuffmanLookups(JpegTables& tables);
-// The look-up of one table.
+// The look-up of one table, for the fast decoding below.
 void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup);
 // The look-up of a table as its last definition alone gives it.
 void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, HuffmanLookup& lookup);

@@ -102,7 +102,7 @@ uint32_t AllLines(int32_t count) {
 // Whether DrawPictureMcu plots every pixel: the plain form does, but a
 // sparse store holds only the blocks of the planned pixels.
 bool DrawsEveryPixel(const JpegDecoderState& state) {
-  return state.plainPaths && state.picture.store.mode != JpegStoreMode::kSparse;
+  return state.plain && state.picture.store.mode != JpegStoreMode::kSparse;
 }
 
 }  // namespace
@@ -137,8 +137,9 @@ bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my) {
         const int16_t* block = StoredBlock(picture, c, mx * component.h + i, my * component.v + j);
         if (!block) block = kZeroBlock;
         uint8_t* samples = &picture.planes[c][8 * j][8 * i];
-        if (state.plainPaths)
-          ReconstructStoredBlock(state.tables, block, component.quant, 0xFF, 0xFF, samples, 32);
+        if (state.plain)
+          state.plain->reconstructStoredBlock(state.tables, block, component.quant, 0xFF, 0xFF,
+                                              samples, 32);
         else
           ReconstructStoredBlockFast(state.fast, block, component.quant, blockRows, blockColumns,
                                      samples, 32);

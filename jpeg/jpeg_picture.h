@@ -18,8 +18,8 @@ void PlacePictureLines(JpegDecoderState& state);
 void PlanPlottedLines(JpegDecoderState& state, bool finalOnly);
 
 // Reconstructs the samples that MCU (mx, my) of the picture needs from the
-// store and plots its pixels, from the last row and column back; with
-// plainPaths every pixel and sample. Returns whether it plotted any.
+// store and plots its pixels, from the last row and column back; with the
+// plain stages every pixel and sample. Returns whether it plotted any.
 bool DrawPictureMcu(JpegDecoderState& state, int32_t mx, int32_t my);
 // Every MCU that holds decoded data, MCU by MCU, stopping at a waiting key
 // (and then false).

@@ -1,7 +1,6 @@
-// Block reconstruction: the basis and zigzag tables, the plain
-// ReconstructBlock, and the fast equivalents that skip zero coefficients,
-// sum with vector instructions and leave out the samples the drawing never
-// reads.
+// Block reconstruction: the basis and zigzag tables, and the fast sums that
+// skip zero coefficients, sum with vector instructions and leave out the
+// samples the drawing never reads.
 #include "jpeg/jpeg_reconstruct.h"
 
 #include <immintrin.h>
@@ -54,12 +53,6 @@ void BuildZigzagPosition(JpegTables& tables) {
 
 namespace {
 
-// The sum is signed 32-bit; unsigned arithmetic gives the same bits and wraps
-// instead of overflowing on damaged data.
-uint8_t SampleLevel(uint32_t sum) {
-  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255));
-}
-
 void StoreSample(McuSamples& samples, int k, int x, int y, uint32_t sum) {
   const uint8_t value = SampleLevel(sum);
   uint8_t* sample = samples[x][y];
@@ -69,21 +62,6 @@ void StoreSample(McuSamples& samples, int k, int x, int y, uint32_t sum) {
 }
 
 }  // namespace
-
-void ReconstructBlock(const JpegTables& tables, const uint16_t* q,
-                      const BlockCoefficients& coefficients, int k, int hb, int vb,
-                      McuSamples& samples) {
-  for (int a = 0; a < 8; ++a)
-    for (int b = 0; b < 8; ++b) {
-      uint32_t sum = 0;
-      for (int n = 0; n < 64; ++n) {
-        const int z = tables.ZigzagPosition[n];
-        sum += q[z] * static_cast<uint32_t>(coefficients[z]) *
-               static_cast<uint32_t>(tables.BasisTable[a][b][n]);
-      }
-      StoreSample(samples, k, b + 8 * (hb - 1), a + 8 * (vb - 1), sum);
-    }
-}
 
 namespace {
 
@@ -449,22 +427,6 @@ void ReconstructSamplesSparse(const JpegFastTables& fast, const BlockCoefficient
 }
 
 }  // namespace
-
-void ReconstructStoredBlock(const JpegTables& tables, const int16_t* coefficients,
-                            const uint16_t* quant, unsigned rows, unsigned columns,
-                            uint8_t* samples, int stride) {
-  for (int a = 0; a < 8; ++a)
-    for (int b = 0; b < 8; ++b) {
-      if (!((rows >> a) & 1) || !((columns >> b) & 1)) continue;
-      uint32_t sum = 0;
-      for (int n = 0; n < 64; ++n) {
-        const int z = tables.ZigzagPosition[n];
-        sum += quant[z] * static_cast<uint32_t>(coefficients[z]) *
-               static_cast<uint32_t>(tables.BasisTable[a][b][n]);
-      }
-      samples[a * stride + b] = SampleLevel(sum);
-    }
-}
 
 namespace {
 

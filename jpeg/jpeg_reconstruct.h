@@ -2,6 +2,8 @@
 // one pass, into the block's place in McuBuffer.
 #pragma once
 
+#include <algorithm>
+
 #include "jpeg/jpeg_state.h"
 
 // 128 times the inverse-DCT weight of every coefficient at every sample.
@@ -9,16 +11,16 @@ void BuildBasisTable(JpegTables& tables);
 // The zigzag position of each natural (row-major) coefficient index.
 void BuildZigzagPosition(JpegTables& tables);
 
-// The samples of the MCU under way, McuBuffer.
-using McuSamples = uint8_t[16][16][3];
+// The sample level of a block's sum: 128 times the sample, less 128 times
+// 128. The sum is signed 32-bit; unsigned arithmetic gives the same bits and
+// wraps instead of overflowing on damaged data.
+inline uint8_t SampleLevel(uint32_t sum) {
+  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(sum) / 128 + 128, 0, 255));
+}
 
-// The samples of a block of scan component k (1-3) from its coefficients
-// and its component's quantisation table q; hb, vb: block column and row in
-// the MCU, from 1. Component 1 fills all three bytes of a sample, component
-// 2 the last two, component 3 the last.
-void ReconstructBlock(const JpegTables& tables, const uint16_t* q,
-                      const BlockCoefficients& coefficients, int k, int hb, int vb,
-                      McuSamples& samples);
+// A block of scan component k (1-3) stores its samples into McuBuffer thus:
+// component 1 fills all three bytes of a sample, component 2 the last two,
+// component 3 the last.
 
 // A block of the MCU under way: scan component k (1-3), its column hb and
 // row vb in the MCU (from 1), and the rows and columns of its samples that
@@ -40,7 +42,10 @@ inline McuBlock BlockOfMcu(const uint16_t (&rowsRead)[4], const uint16_t (&colum
 
 // The tables of the fast reconstruction, from BasisTable and ZigzagPosition.
 void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast);
-// The same samples as ReconstructBlock, skipping zero coefficients; valid
+// The samples of a block of scan component k at block column hb and row vb
+// of the MCU (from 1): the sum over its coefficients of each one's weight
+// (quantisation value times coefficient) times its basis value. Zero
+// coefficients are skipped; valid
 // once BuildReconstructionTables has run. Rows and columns that the block
 // leaves out may be left unfinished. `onlyDc`: every coefficient but the
 // first is known to be zero (as the block's decoding tells).
@@ -50,13 +55,9 @@ void ReconstructBlockFast(const JpegFastTables& fast, const uint16_t* quant,
 
 // The samples of a block of the coefficient store (16-bit coefficients in
 // zigzag order, `quant` the component's quantisation table) that `rows` and
-// `columns` select (bit a: row a), into samples[a * stride + b]: the sums of
-// ReconstructBlock, sample by sample.
-void ReconstructStoredBlock(const JpegTables& tables, const int16_t* coefficients,
-                            const uint16_t* quant, unsigned rows, unsigned columns,
-                            uint8_t* samples, int stride);
-// The same samples the fast way, valid once BuildReconstructionTables has
-// run; samples that are not selected may be written too.
+// `columns` select (bit a: row a), into samples[a * stride + b], with the
+// same sums; valid once BuildReconstructionTables has run. Samples that are
+// not selected may be written too.
 void ReconstructStoredBlockFast(const JpegFastTables& fast, const int16_t* coefficients,
                                 const uint16_t* quant, unsigned rows, unsigned columns,
                                 uint8_t* samples, int stride);

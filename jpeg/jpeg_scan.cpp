@@ -53,9 +53,10 @@ void DecodeMcu(JpegDecoderState& state, BlockBits& view) {
     const uint16_t* quant = state.tables.quantTables[state.frame.components[k].quantTable];
     for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
       for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) {
-        if (state.plainPaths) {
-          DecodeBlock(state.stream, scan, state.tables, true, k, coefficients);
-          ReconstructBlock(state.tables, quant, coefficients, k, hb, vb, state.mcu.McuBuffer);
+        if (state.plain) {
+          state.plain->decodeBlock(state.stream, scan, state.tables, k, coefficients);
+          state.plain->reconstructBlock(state.tables, quant, coefficients, k, hb, vb,
+                                        state.mcu.McuBuffer);
         } else {
           const bool onlyDc = DecodeBlockInView(state.stream, scan, state.tables.huffmanLookups, k,
                                                 coefficients, view);
@@ -73,7 +74,7 @@ void DecodeMcu(JpegDecoderState& state, BlockBits& view) {
 void DecodeScan(JpegDecoderState& state) {
   JpegScan& scan = state.scan;
   const JpegFrame& frame = state.frame;
-  const bool fast = !state.plainPaths;
+  const bool fast = !state.plain;
   // A scan has at most three components (there are three DC predictors).
   // The frame's count stands when no scan header came (the image ended
   // first, and data follows); a fourth frame component is not decoded.

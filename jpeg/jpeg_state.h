@@ -414,13 +414,41 @@ struct JpegPicture {
   alignas(32) uint8_t planes[5][32][32];
 };
 
+struct JpegDecoderState;
+
+// The samples of the MCU under way, McuBuffer.
+using McuSamples = uint8_t[16][16][3];
+
+// The plain forms of the stages that have fast ones, as the format describes
+// them: the decoding of a block with a scan of each table's symbols, its
+// reconstruction sum by sum, an MCU's drawing pixel by pixel with PlotPixel,
+// and a stored block's reconstruction. The fast paths must give the same
+// samples, pixels and window calls; tests hand these in to check that.
+struct JpegPlainStages {
+  // The coefficients of the next block of scan component k (1-3); true when
+  // no AC coefficient was written.
+  bool (*decodeBlock)(JpegStream& stream, JpegScan& scan, const JpegTables& tables, int k,
+                      BlockCoefficients& coefficients);
+  // Its samples at block column hb and row vb (from 1) of the MCU.
+  void (*reconstructBlock)(const JpegTables& tables, const uint16_t* quant,
+                           const BlockCoefficients& coefficients, int k, int hb, int vb,
+                           McuSamples& samples);
+  // Converts and plots every pixel of the MCU at picture position (mcuX, mcuY).
+  void (*drawMcu)(JpegDecoderState& state, int32_t mcuX, int32_t mcuY);
+  // The selected samples of a block of the coefficient store, into
+  // samples[a * stride + b].
+  void (*reconstructStoredBlock)(const JpegTables& tables, const int16_t* coefficients,
+                                 const uint16_t* quant, unsigned rows, unsigned columns,
+                                 uint8_t* samples, int stride);
+};
+
 struct JpegDecoderState {
   // What the call was asked for (DrawJpegFile's arguments): the page the
   // program draws on, whose other page takes the comment, and the options the
   // decoding reads.
   int16_t currentPage;
   bool keepCommentBytes;
-  bool plainPaths;
+  const JpegPlainStages* plain;  // null: the fast paths
   // The MCU from which the helper decodes, waited for there when it is not
   // awake yet; -1: from the first MCU that finds it awake, and only when it
   // is near (helperWhenAvailable).

@@ -247,7 +247,7 @@ TEST(JpegBlocks, DecodeBlockPlacesRunsAndValues) {
   for (const BlockCase& c : cases) {
     for (bool plain : {true, false}) {
       ScanState state(BlockTables(), Packed(c.bits + "0000000"));
-      state->plainPaths = plain;
+      state->plain = plain ? &kJpegPlainStages : nullptr;
       DecodeBlock(*state, 1, state->mcu.blockCoefficients);
       int32_t expected[64] = {};
       for (auto [position, value] : c.coefficients) expected[position] = value;
@@ -393,7 +393,7 @@ TEST(JpegFastPaths, LookAheadDecodingReadsWhatTheSymbolScanReads) {
         const int k = 1 + random() % 3;
         plain->scan.dcTableOf[k] = fast->scan.dcTableOf[k] = random() % 2;
         plain->scan.acTableOf[k] = fast->scan.acTableOf[k] = random() % 2;
-        plain->plainPaths = true;
+        plain->plain = &kJpegPlainStages;
         const bool plainOnlyDc = DecodeBlock(*plain, k, plain->mcu.blockCoefficients);
         const bool fastOnlyDc = DecodeBlock(*fast, k, fast->mcu.blockCoefficients);
         ExpectSameBlock(*plain, *fast, plainOnlyDc, fastOnlyDc, where);
@@ -420,7 +420,7 @@ TEST(JpegFastPaths, BlockDecodingAgreesOnRealTables) {
   OpenState fast(file);
   RunMarkerLoop(*plain);
   RunMarkerLoop(*fast);
-  plain->plainPaths = true;
+  plain->plain = &kJpegPlainStages;
   BuildHuffmanLookups(fast->tables);
   int flatBlocks = 0;
   for (int block = 0; !plain->stream.pastEnd; ++block) {

@@ -12,6 +12,7 @@
 
 #include "jpeg/jpeg_draw.h"
 #include "jpeg/jpeg_reconstruct.h"
+#include "jpeg/tests/jpeg_plain_stages.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_window_test.h"
 
@@ -244,7 +245,7 @@ class JpegPictures : public JpegWindowTest {
   void ExpectSameWindowCalls(const std::string& path, const std::string& what) {
     SetUp();
     JpegDrawOptions plainOptions;
-    plainOptions.plainPaths = true;
+    plainOptions.plainStages = &kJpegPlainStages;
     DrawJpegFile(path.c_str(), kPicturePage, plainOptions);
     const std::vector<std::string> plain = TraceLines();
     SetUp();

@@ -18,6 +18,7 @@
 #include "jpeg/jpeg_picture.h"
 #include "jpeg/jpeg_scans.h"
 #include "jpeg/jpeg_store.h"
+#include "jpeg/tests/jpeg_plain_stages.h"
 #include "jpeg/tests/jpeg_reference.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_test_state.h"
@@ -174,7 +175,7 @@ TEST_F(JpegFiles, FastAndPlainPathsDrawTheSameSamples) {
     const std::string path = std::string(SAMPLE_PICTURES "/") + name;
     SetUp();
     JpegDrawOptions plainOptions;
-    plainOptions.plainPaths = true;
+    plainOptions.plainStages = &kJpegPlainStages;
     DrawJpegFile(path.c_str(), kPicturePage, plainOptions);
     std::vector<uint32_t> plain;
     for (int y = 0; y < 600; ++y)
@@ -293,7 +294,7 @@ void DrawPlainAndFast(const std::string& path, std::vector<uint32_t> (&pages)[2]
     CloseGraphWindow();
     OpenGraphWindow(kRgbDriver, kMode800x600, "T");
     JpegDrawOptions options;
-    options.plainPaths = plain;
+    options.plainStages = plain ? &kJpegPlainStages : nullptr;
     DrawJpegFile(path.c_str(), kPicturePage, options);
     pages[plain] = WindowPixels();
   }
@@ -325,7 +326,7 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
       for (bool plain : {true, false}) {
         SetUp();
         OpenState state(ReadWholeFile(path));
-        state->plainPaths = plain;
+        state->plain = plain ? &kJpegPlainStages : nullptr;
         RunMarkerLoop(*state);
         QueueKey(13);
         DecodeScan(*state);
@@ -374,7 +375,7 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
       SetUp();
       OpenState state(ReadWholeFile(path));
       RunMarkerLoop(*state);
-      state->plainPaths = plain.empty();
+      state->plain = plain.empty() ? &kJpegPlainStages : nullptr;
       state->helperFrom = from;
       DecodeScan(*state);
       if (plain.empty()) {

@@ -15,6 +15,7 @@
 #include "jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_state.h"
 #include "jpeg/jpeg_stream.h"
+#include "jpeg/tests/jpeg_plain_stages.h"
 #include "jpeg/tests/jpeg_test_file.h"
 
 // The page the tests draw their pictures on, DrawJpegFile's currentPage;
@@ -55,8 +56,11 @@ inline uint16_t DecodeHuffmanSymbolFast(JpegDecoderState& state, int tableClass,
   return DecodeHuffmanSymbolFast(state.stream, state.scan,
                                  state.tables.huffmanLookups[tableClass & 1][table & 3]);
 }
+// With the plain stages when the state has them, else the fast way.
 inline bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coefficients) {
-  return DecodeBlock(state.stream, state.scan, state.tables, state.plainPaths, k, coefficients);
+  return state.plain
+             ? DecodeBlockPlainly(state.stream, state.scan, state.tables, k, coefficients)
+             : DecodeBlockThroughView(state.stream, state.scan, state.tables, k, coefficients);
 }
 inline const uint16_t* QuantOf(const JpegDecoderState& state, int k) {
   return state.tables.quantTables[state.frame.components[k].quantTable];
