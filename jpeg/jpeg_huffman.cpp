@@ -56,8 +56,8 @@ int FindHuffmanCode(const HuffmanLookup& lookup, int length, uint32_t code) {
     const uint16_t entry = lookup.shortCodes[code << (kLookaheadBits - length)];
     return entry >> 8 == length ? entry & 0xFF : -1;
   }
-  const uint16_t* first = lookup.longCodes + lookup.firstLong[length - 10];
-  const uint16_t* last = lookup.longCodes + lookup.firstLong[length - 9];
+  const uint16_t* first = lookup.longCodes + lookup.firstLong[length - kFirstLongLength];
+  const uint16_t* last = lookup.longCodes + lookup.firstLong[length - kFirstLongLength + 1];
   const uint16_t* found = std::lower_bound(first, last, code);
   return found != last && *found == code ? lookup.longSymbols[found - lookup.longCodes] : -1;
 }
@@ -88,8 +88,8 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
     }
   }
   int count = 0;
-  for (int length = 10; length <= 16; ++length) {
-    lookup.firstLong[length - 10] = static_cast<uint16_t>(count);
+  for (int length = kFirstLongLength; length <= 16; ++length) {
+    lookup.firstLong[length - kFirstLongLength] = static_cast<uint16_t>(count);
     const int start = count;
     for (int s = 0; s < 256; ++s) {
       if (entries[s].length != length) continue;
@@ -107,15 +107,15 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
       ++count;
     }
   }
-  lookup.firstLong[7] = static_cast<uint16_t>(count);
+  lookup.firstLong[kLongCodeBits] = static_cast<uint16_t>(count);
   // The second level: each code spread over the entries that it starts,
   // shorter codes first, as the search finds them. (A code too large for
   // its length matches nothing.)
   std::fill(std::begin(lookup.longTableOf), std::end(lookup.longTableOf), 0);
-  constexpr int kNextBits = 16 - kLookaheadBits;
   int tables = 0;
-  for (int length = kLookaheadBits + 1; length <= 16; ++length)
-    for (int i = lookup.firstLong[length - 10]; i < lookup.firstLong[length - 9]; ++i) {
+  for (int length = kFirstLongLength; length <= 16; ++length)
+    for (int i = lookup.firstLong[length - kFirstLongLength];
+         i < lookup.firstLong[length - kFirstLongLength + 1]; ++i) {
       const uint32_t code = lookup.longCodes[i];
       const uint32_t prefix = code >> (length - kLookaheadBits);
       if (code >> length != 0 || lookup.shortCodes[prefix] != 0) continue;
@@ -126,7 +126,7 @@ void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup) {
                   std::end(lookup.longTables[tables - 1]), 0);
       }
       uint16_t* entries = lookup.longTables[lookup.longTableOf[prefix] - 1];
-      const int first = static_cast<int>(code << (16 - length)) & ((1 << kNextBits) - 1);
+      const int first = static_cast<int>(code << (16 - length)) & ((1 << kLongCodeBits) - 1);
       for (int next = first; next < first + (1 << (16 - length)); ++next)
         if (entries[next] == 0)
           entries[next] = static_cast<uint16_t>(length << 8 | lookup.longSymbols[i]);
@@ -154,7 +154,7 @@ uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const Huffm
       SkipScanBits(stream, entry >> 8);
       return entry & 0xFF;
     }
-    for (int length = kLookaheadBits + 1; length <= 16; ++length) {
+    for (int length = kFirstLongLength; length <= 16; ++length) {
       const int s = FindHuffmanCode(lookup, length, static_cast<uint32_t>(bits >> (64 - length)));
       if (s >= 0) {
         SkipScanBits(stream, length);

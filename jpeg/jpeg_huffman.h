@@ -75,13 +75,12 @@ void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, Huffman
 // The symbol whose code has this length (1-16) and value in the look-up, or
 // -1.
 int FindHuffmanCode(const HuffmanLookup& lookup, int length, uint32_t code);
-// The code of 12-16 bits that the 16 bits of `code` start with, as length
+// The code of kFirstLongLength-16 bits that the 16 bits of `code` start with, as length
 // << 8 | symbol; 0 when none matches.
 inline uint16_t FindLongCode(const HuffmanLookup& lookup, uint32_t code) {
-  constexpr int kNextBits = 16 - kLookaheadBits;
-  const int table = lookup.longTableOf[code >> kNextBits];
-  if (table != 0) return lookup.longTables[table - 1][code & ((1 << kNextBits) - 1)];
-  for (int length = kLookaheadBits + 1; length <= 16; ++length) {
+  const int table = lookup.longTableOf[code >> kLongCodeBits];
+  if (table != 0) return lookup.longTables[table - 1][code & ((1 << kLongCodeBits) - 1)];
+  for (int length = kFirstLongLength; length <= 16; ++length) {
     const int s = FindHuffmanCode(lookup, length, code >> (16 - length));
     if (s >= 0) return static_cast<uint16_t>(length << 8 | s);
   }

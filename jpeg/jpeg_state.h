@@ -68,29 +68,37 @@ struct HuffmanEntry {
 // 11 bits decode code and value in one look-up on photos a little more often
 // than 10 (and 10 about 8% faster than 9); 12 gains nothing more.
 constexpr int kLookaheadBits = 11;
+// Codes longer than that are found in a second step, by the bits they have
+// beyond the look-ahead: the longest has 16 bits.
+constexpr int kFirstLongLength = kLookaheadBits + 1;
+constexpr int kLongCodeBits = 16 - kLookaheadBits;
+// A look-up entry keeps a length in its high byte and a symbol in its low
+// one; the second step indexes by the bits after the first kLookaheadBits.
+static_assert(kLookaheadBits >= 8 && kLookaheadBits < 16);
 constexpr int kLongTables = 16;
 struct HuffmanLookup {
-  // Indexed by the next 11 bits: length << 8 | symbol of the code of at most
-  // 11 bits that those bits start with, 0 when there is none.
+  // Indexed by the next kLookaheadBits bits: length << 8 | symbol of the code
+  // of at most that many bits that those bits start with, 0 when there is
+  // none.
   uint16_t shortCodes[1 << kLookaheadBits];
-  // When the next 11 bits hold both that code and the value bits its size
+  // When those bits hold both that code and the value bits its size
   // (the low nibble of the symbol) calls for: the two lengths together, and
   // the value. 0 bits when they do not fit.
   uint8_t codeAndValueBits[1 << kLookaheadBits];
   int16_t values[1 << kLookaheadBits];
-  // Codes of 10-16 bits (those up to kLookaheadBits unused) sorted by length,
-  // then code; one (the lowest symbol) per code. Those of length L are
-  // entries firstLong[L - 10] up to firstLong[L - 9] - 1.
-  uint16_t firstLong[8];
+  // Codes of kFirstLongLength-16 bits sorted by length, then code; one (the
+  // lowest symbol) per code. Those of length L are entries
+  // firstLong[L - kFirstLongLength] up to firstLong[L - kFirstLongLength + 1] - 1.
+  uint16_t firstLong[kLongCodeBits + 1];
   uint16_t longCodes[256];
   uint8_t longSymbols[256];
-  // The codes of 12-16 bits that start with the 11 bits of an index, by the
-  // 5 bits that follow (length << 8 | symbol, 0 where no code matches, the
-  // raw bits then standing for the symbol): table longTableOf[index] - 1 of
-  // longTables, for up to kLongTables prefixes. The codes of other prefixes
-  // (0) are searched for in longCodes.
+  // The long codes that start with the kLookaheadBits bits of an index, by
+  // the kLongCodeBits bits that follow (length << 8 | symbol, 0 where no code
+  // matches, the raw bits then standing for the symbol): table
+  // longTableOf[index] - 1 of longTables, for up to kLongTables prefixes.
+  // The codes of other prefixes (0) are searched for in longCodes.
   uint8_t longTableOf[1 << kLookaheadBits];
-  uint16_t longTables[kLongTables][1 << (16 - kLookaheadBits)];
+  uint16_t longTables[kLongTables][1 << kLongCodeBits];
 };
 
 // A Huffman table as its last DHT segment defined it: the code-length counts
