@@ -40,13 +40,14 @@ int16_t PlaceRow(const JpegPlacement& placement, int32_t y) {
   return static_cast<int16_t>(static_cast<int64_t>(position));
 }
 
+namespace {
+
 // A picture larger than the window puts several columns (and rows) on one
 // window column. An MCU is drawn from its last row and column back, with no
 // other operation in between, so of the columns of one MCU that land on the
 // same window column only the first one's pixels remain once the MCU is done;
 // a column outside the window leaves nothing. Plotting only the others gives
-// the same page after every MCU. `windowSize` 0 plots every column, as when
-// the window's calls are traced.
+// the same page after every MCU. `windowSize` 0 plots every column.
 void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
                        bool* plotted) {
   for (int32_t i = 0; i < count; ++i) {
@@ -55,6 +56,24 @@ void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize,
       plot = positions[j] != positions[i];
     plotted[i] = plot;
   }
+}
+
+}  // namespace
+
+void PlacePictureLines(const JpegFrame& frame, JpegPlacement& placement) {
+  for (int32_t x = 0; x < frame.frameWidth; ++x)
+    placement.columnPositions[x] = PlaceColumn(placement, x);
+  for (int32_t y = 0; y < frame.frameHeight; ++y)
+    placement.rowPositions[y] = PlaceRow(placement, y);
+}
+
+void PlanCoveredLines(const JpegFrame& frame, int32_t mcuWidth, int32_t mcuHeight,
+                      JpegPlacement& placement) {
+  const bool all = GraphTracing();
+  PlanCoveredPixels(placement.columnPositions, frame.frameWidth, mcuWidth,
+                    all ? 0 : GraphMaxX() + 1, placement.reads.columnPlotted);
+  PlanCoveredPixels(placement.rowPositions, frame.frameHeight, mcuHeight, all ? 0 : GraphMaxY() + 1,
+                    placement.reads.rowPlotted);
 }
 
 namespace {
@@ -108,12 +127,7 @@ void PrepareFastDrawing(JpegDecoderState& state) {
           static_cast<uint8_t>(i * scan.mcuBlocksH[2 + c] / scan.mcuBlocksH[1]);
       fast.chromaRow[c][i] = static_cast<uint8_t>(i * scan.mcuBlocksV[2 + c] / scan.mcuBlocksV[1]);
     }
-  // Two long double products per pixel cost more than the rest of its
-  // drawing; per column and per row they are done once.
-  for (int32_t x = 0; x < frame.frameWidth; ++x)
-    placement.columnPositions[x] = PlaceColumn(placement, x);
-  for (int32_t y = 0; y < frame.frameHeight; ++y)
-    placement.rowPositions[y] = PlaceRow(placement, y);
+  PlacePictureLines(frame, placement);
   placement.reads.plottedPixelsOnly = DrawsPlottedPixelsOnly(state);
   for (int c = 0; c < 2; ++c)
     for (int half = 0; half < 2; ++half)
@@ -124,11 +138,7 @@ void PrepareFastDrawing(JpegDecoderState& state) {
             read |= static_cast<uint16_t>(1 << fast.chromaColumn[c][8 * half + x]);
         placement.reads.chromaColumnsRead[c][half][columns] = read;
       }
-  const bool all = GraphTracing();
-  PlanCoveredPixels(placement.columnPositions, frame.frameWidth, 8 * scan.mcuBlocksH[1],
-                    all ? 0 : GraphMaxX() + 1, placement.reads.columnPlotted);
-  PlanCoveredPixels(placement.rowPositions, frame.frameHeight, 8 * scan.mcuBlocksV[1],
-                    all ? 0 : GraphMaxY() + 1, placement.reads.rowPlotted);
+  PlanCoveredLines(frame, 8 * scan.mcuBlocksH[1], 8 * scan.mcuBlocksV[1], placement);
   // What the drawing reads and plots of each MCU column is the same in
   // every MCU row: planned once here where the table holds them.
   placement.column = &kEveryColumnRead;

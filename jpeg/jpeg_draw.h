@@ -17,13 +17,19 @@ void ComputeFitToWindow(const JpegFrame& frame, JpegPlacement& placement);
 int16_t PlaceColumn(const JpegPlacement& placement, int32_t x);
 int16_t PlaceRow(const JpegPlacement& placement, int32_t y);
 
-// plotted[i] for the `count` picture columns (or rows) at these window
-// positions, in MCUs of `mcuSize`: whether the fast drawing plots them. Of
-// the columns of one MCU that land on the same window column only the first
-// is plotted, for it alone remains once the MCU is drawn from its last column
-// back; none outside the window. `windowSize` 0 plots every one.
-void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize, int32_t windowSize,
-                       bool* plotted);
+// The window column of every picture column and the row of every row
+// (placement.columnPositions, rowPositions): two long double products per
+// pixel cost more than the rest of its drawing, so they are done once per
+// line.
+void PlacePictureLines(const JpegFrame& frame, JpegPlacement& placement);
+// placement.reads.columnPlotted and rowPlotted, for MCUs of mcuWidth by
+// mcuHeight pixels: whether the fast drawing plots each picture column and
+// row. Of the columns of one MCU that land on the same window column only
+// the first is plotted, for it alone remains once the MCU is drawn from its
+// last column back; none outside the window. Every one when the window's
+// calls are traced, so that the trace holds every call.
+void PlanCoveredLines(const JpegFrame& frame, int32_t mcuWidth, int32_t mcuHeight,
+                      JpegPlacement& placement);
 
 // The tables the fast drawing works from, made when the scan starts: where
 // each picture column and row lands and whether it is plotted, and where

@@ -1,5 +1,5 @@
-// The picture's placement and plotted lines, and the drawing of an MCU from
-// the coefficient store.
+// The picture's plotted lines, and the drawing of an MCU from the
+// coefficient store.
 #include "jpeg/jpeg_picture.h"
 
 #include <algorithm>
@@ -9,14 +9,6 @@
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_store.h"
 #include "window/graph_window.h"
-
-void PlacePictureLines(JpegDecoderState& state) {
-  JpegPlacement& placement = state.placement;
-  for (int32_t x = 0; x < state.frame.frameWidth; ++x)
-    placement.columnPositions[x] = PlaceColumn(placement, x);
-  for (int32_t y = 0; y < state.frame.frameHeight; ++y)
-    placement.rowPositions[y] = PlaceRow(placement, y);
-}
 
 namespace {
 
@@ -70,11 +62,7 @@ void PlanPlottedLines(JpegDecoderState& state, bool finalOnly) {
     PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight, GraphMaxY() + 1,
                     placement.reads.rowPlotted);
   } else {
-    const bool all = GraphTracing();
-    PlanCoveredPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
-                      all ? 0 : GraphMaxX() + 1, placement.reads.columnPlotted);
-    PlanCoveredPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight,
-                      all ? 0 : GraphMaxY() + 1, placement.reads.rowPlotted);
+    PlanCoveredLines(frame, picture.mcuWidth, picture.mcuHeight, placement);
   }
   MaskPlottedLines(placement.reads.columnPlotted, frame.frameWidth, picture.mcuWidth,
                    picture.columnMasks);

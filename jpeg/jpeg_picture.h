@@ -1,5 +1,5 @@
-// Drawing on the path of every scan: where the picture's lines land, which
-// of them are plotted, and each MCU reconstructed from the coefficient store
+// Drawing on the path of every scan: which of the picture's lines are
+// plotted, and each MCU reconstructed from the coefficient store
 // and plotted, with the placement and the order of the first-scan path.
 #pragma once
 
@@ -7,9 +7,6 @@
 
 #include "jpeg/jpeg_state.h"
 
-// The window column of every picture column and the row of every row
-// (placement.columnPositions, rowPositions).
-void PlacePictureLines(JpegDecoderState& state);
 // placement.reads.columnPlotted and rowPlotted: the lines whose pixels the page
 // keeps after every MCU (every line when the calls are traced), as the
 // first-scan path plans them; or, with `finalOnly`, only those the finished

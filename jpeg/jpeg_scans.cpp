@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "jpeg/jpeg_draw.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_picture.h"
@@ -316,7 +317,7 @@ void DecodeEveryScan(JpegDecoderState& state, bool scanHeaderRead) {
   LayOutPicture(state);
   if (state.frame.frameWidth == 0 || state.frame.frameHeight == 0 || !scanHeaderRead) return;
   BuildReconstructionTables(state.tables, state.fast);
-  PlacePictureLines(state);
+  PlacePictureLines(state.frame, state.placement);
   // A sequential file whose first scan holds every component has nothing
   // more to come: it is drawn MCU by MCU as it is decoded, as the first-scan
   // path draws.

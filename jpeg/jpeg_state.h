@@ -203,7 +203,7 @@ struct JpegReadPlan {
   // page keeps; see DrawsPlottedPixelsOnly.
   bool plottedPixelsOnly;
   // Whether it plots the pixels of each picture column, and of each row;
-  // see PlanCoveredPixels. (16 more columns, so that an MCU's 16 flags can
+  // see PlanCoveredLines. (16 more columns, so that an MCU's 16 flags can
   // be read at once anywhere.)
   bool columnPlotted[65536 + 16];
   bool rowPlotted[65536];

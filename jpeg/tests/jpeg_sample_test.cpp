@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_draw.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_picture.h"
 #include "jpeg/jpeg_scans.h"
@@ -431,7 +432,7 @@ JpegStoreMode StoreModeOf(const std::string& path, int64_t bound) {
   state->storeBound = bound;
   RunMarkerLoop(*state);
   LayOutPicture(*state);
-  PlacePictureLines(*state);
+  PlacePictureLines(state->frame, state->placement);
   return PlanCoefficientStore(*state, false).mode;
 }
 
@@ -476,7 +477,7 @@ TEST_F(JpegFiles, HugeDeclaredPictureIsKeptWithinTheBound) {
   OpenState state(ReadWholeFile(JPEG_FIXTURES "/progressive-22500x33300.jpg"));
   ASSERT_EQ(RunMarkerLoop(*state), 0xDA);
   LayOutPicture(*state);
-  PlacePictureLines(*state);
+  PlacePictureLines(state->frame, state->placement);
   const JpegStorePlan plan = PlanCoefficientStore(*state, false);
   EXPECT_EQ(plan.mode, JpegStoreMode::kSparse);
   EXPECT_LE(plan.bytes, kJpegStoreBound);
