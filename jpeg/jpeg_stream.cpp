@@ -117,16 +117,6 @@ __attribute__((noinline)) int PeekScanBitsSlowly(const JpegStream& stream, uint6
 
 // --- Bit reader that stops at markers ----------------------------------------------
 
-namespace {
-
-// Whether any of the eight bytes of word is 0xFF.
-bool HasMarkerPrefix(uint64_t word) {
-  const uint64_t inverted = ~word;
-  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
-}
-
-}  // namespace
-
 void FillMarkerBits(JpegStream& stream, JpegBitReader& reader) {
   while (reader.count <= 56 && reader.marker == 0) {
     // Most of the data: as many whole bytes as fit, at once, when none of

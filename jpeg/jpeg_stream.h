@@ -71,6 +71,14 @@ void DropRemainingBits(JpegStream& stream);
 
 // --- Look-ahead ---------------------------------------------------------------------
 
+// Whether any of the eight bytes of word is 0xFF: a zero byte of the inverted
+// word, which (x - 0x01...) & ~x & 0x80... finds. Both readers take eight
+// bytes at once where there is none, as in most of the data.
+inline bool HasMarkerPrefix(uint64_t word) {
+  const uint64_t inverted = ~word;
+  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+}
+
 // PeekScanBits byte by byte.
 int PeekScanBitsSlowly(const JpegStream& stream, uint64_t* bits, bool* plainBytes);
 
@@ -87,8 +95,7 @@ inline __attribute__((always_inline)) int PeekScanBits(const JpegStream& stream,
     uint64_t word;
     std::memcpy(&word, stream.readBuffer + i, 8);
     word = __builtin_bswap64(word);
-    const uint64_t inverted = ~word;
-    if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+    if (!HasMarkerPrefix(word)) {
       const int count = (8 - stream.bitPosition) & 7;
       const uint64_t rest =
           count == 0
