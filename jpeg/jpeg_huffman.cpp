@@ -149,20 +149,10 @@ uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const Huffm
   uint64_t bits;
   const int count = PeekScanBits(stream, &bits);
   if (count >= 16) {
-    const uint16_t entry = lookup.shortCodes[bits >> (64 - kLookaheadBits)];
-    if (entry != 0) {
-      SkipScanBits(stream, entry >> 8);
-      return entry & 0xFF;
-    }
-    for (int length = kFirstLongLength; length <= 16; ++length) {
-      const int s = FindHuffmanCode(lookup, length, static_cast<uint32_t>(bits >> (64 - length)));
-      if (s >= 0) {
-        SkipScanBits(stream, length);
-        return static_cast<uint16_t>(s);
-      }
-    }
-    SkipScanBits(stream, 16);
-    return static_cast<uint16_t>(bits >> 48);
+    int length;
+    const uint16_t symbol = LookUpSymbol<UnmatchedCode::kRawBits>(lookup, bits, &length);
+    SkipScanBits(stream, length);
+    return symbol;
   }
   // Near a marker or the end of the buffer: bit by bit.
   uint32_t code = 0;
@@ -209,27 +199,10 @@ int32_t DecodeCoefficientFast(JpegStream& stream, JpegScan& scan, const HuffmanL
   return ReceiveExtendFast(stream, scan, *symbol % 16);
 }
 
-// The most bits one coefficient takes: a 16-bit code and 15 value bits.
-constexpr int kMostCoefficientBits = 31;
-
 // Takes the decoded bits and peeks again.
 void RenewBlockBits(JpegStream& stream, BlockBits& view) {
   TakeBlockBits(stream, view);
   view.count = PeekScanBits(stream, &view.bits, &view.plainBytes);
-}
-
-// The symbol of the code of more than kLookaheadBits bits that `bits`
-// (left-aligned, 16 of them at least) start with, and its length; when none
-// matches, the raw 16 bits stand for the symbol.
-__attribute__((noinline)) uint16_t LongCode(const HuffmanLookup& lookup, uint64_t bits,
-                                            int* length) {
-  const uint16_t entry = FindLongCode(lookup, static_cast<uint32_t>(bits >> 48));
-  if (entry != 0) {
-    *length = entry >> 8;
-    return entry & 0xFF;
-  }
-  *length = 16;
-  return static_cast<uint16_t>(bits >> 48);
 }
 
 // DecodeCoefficientFast on bits already in view; the caller makes sure that
@@ -237,24 +210,11 @@ __attribute__((noinline)) uint16_t LongCode(const HuffmanLookup& lookup, uint64_
 inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const HuffmanLookup& lookup,
                                                                       BlockBits& view,
                                                                       uint16_t* symbol) {
-  const uint64_t bits = view.bits << view.used;
-  const int index = static_cast<int>(bits >> (64 - kLookaheadBits));
-  const uint16_t entry = lookup.shortCodes[index];
-  // Code and value in one lookup, as for most coefficients of a photo.
-  if (lookup.codeAndValueBits[index] != 0) {
-    *symbol = entry & 0xFF;
-    view.used += lookup.codeAndValueBits[index];
-    return lookup.values[index];
-  }
-  int length = entry >> 8;
-  if (entry != 0) {
-    *symbol = entry & 0xFF;
-  } else {
-    *symbol = LongCode(lookup, bits, &length);
-  }
-  const int size = *symbol & 15;
-  view.used += length + size;
-  return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
+  int used;
+  const int32_t value =
+      DecodeCoefficientBits<UnmatchedCode::kRawBits>(lookup, view.bits << view.used, &used, symbol);
+  view.used += used;
+  return value;
 }
 
 // DecodeCoefficientOfBlock once the view has run short: renews it, and goes

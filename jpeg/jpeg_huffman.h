@@ -86,5 +86,68 @@ inline uint16_t FindLongCode(const HuffmanLookup& lookup, uint32_t code) {
   }
   return 0;
 }
+
+// --- One decoder for both paths ----------------------------------------------------
+
+// What bits that match no code of the table stand for. The first-scan path
+// takes their 16 bits as the symbol, as a scan of the table's symbols ends;
+// the path of every scan takes symbol 0 (an end of block, or no difference).
+// Either way the 16 bits are taken.
+enum class UnmatchedCode : uint8_t { kRawBits, kZero };
+
+// The symbol of the code of more than kLookaheadBits bits that `bits`
+// (left-aligned, 16 of them at least) start with, and its length. Out of
+// line: such codes are rare.
+template <UnmatchedCode kUnmatched>
+__attribute__((noinline)) uint16_t LookUpLongSymbol(const HuffmanLookup& lookup, uint64_t bits,
+                                                    int* length) {
+  const uint16_t entry = FindLongCode(lookup, static_cast<uint32_t>(bits >> 48));
+  if (entry != 0) {
+    *length = entry >> 8;
+    return entry & 0xFF;
+  }
+  *length = 16;
+  return kUnmatched == UnmatchedCode::kRawBits ? static_cast<uint16_t>(bits >> 48) : 0;
+}
+
+// The symbol that `bits` (left-aligned, 16 of them at least) start with, and
+// the length of its code.
+template <UnmatchedCode kUnmatched>
+inline __attribute__((always_inline)) uint16_t LookUpSymbol(const HuffmanLookup& lookup,
+                                                            uint64_t bits, int* length) {
+  const uint16_t entry = lookup.shortCodes[bits >> (64 - kLookaheadBits)];
+  if (entry != 0) {
+    *length = entry >> 8;
+    return entry & 0xFF;
+  }
+  return LookUpLongSymbol<kUnmatched>(lookup, bits, length);
+}
+
+// The most bits one coefficient takes: a 16-bit code and 15 value bits.
+constexpr int kMostCoefficientBits = 31;
+
+// A symbol and the signed value whose size its low nibble gives, from the
+// start of `bits` (left-aligned: kMostCoefficientBits of them, zeros past
+// the end of the data); *used: how many bits the two take.
+template <UnmatchedCode kUnmatched>
+inline __attribute__((always_inline)) int32_t DecodeCoefficientBits(const HuffmanLookup& lookup,
+                                                                    uint64_t bits, int* used,
+                                                                    uint16_t* symbol) {
+  const int index = static_cast<int>(bits >> (64 - kLookaheadBits));
+  // Code and value in one look-up, as for most coefficients of a photo.
+  if (lookup.codeAndValueBits[index] != 0) {
+    *symbol = lookup.shortCodes[index] & 0xFF;
+    *used = lookup.codeAndValueBits[index];
+    return lookup.values[index];
+  }
+  int length;
+  *symbol = LookUpSymbol<kUnmatched>(lookup, bits, &length);
+  const int size = *symbol & 15;
+  *used = length + size;
+  return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
+}
+
+// --- The first-scan path's symbols and values from the stream ---------------------
+
 uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const HuffmanLookup& lookup);
 int32_t ReceiveExtendFast(JpegStream& stream, JpegScan& scan, uint8_t n);

@@ -18,35 +18,12 @@ namespace {
 // Each procedure works on a copy of the reader, so that its fields stay in
 // registers, and puts it back at the end.
 
-// A code longer than the look-up's first step. Bits that match no code give
-// the symbol 0 (an end of block, or no difference) and take 16 bits.
-__attribute__((noinline)) int DecodeLongSymbol(JpegBitReader& reader, const HuffmanLookup& lookup) {
-  const uint16_t entry = FindLongCode(lookup, PeekMarkerBits(reader, 16));
-  if (entry != 0) {
-    TakeMarkerBits(reader, entry >> 8);
-    return entry & 0xFF;
-  }
-  TakeMarkerBits(reader, 16);
-  return 0;
-}
-
 inline int DecodeSymbol(JpegStream& stream, JpegBitReader& reader, const HuffmanLookup& lookup) {
   if (reader.count < 16) FillMarkerBits(stream, reader);
-  const uint16_t entry = lookup.shortCodes[PeekMarkerBits(reader, kLookaheadBits)];
-  if (entry != 0) {
-    TakeMarkerBits(reader, entry >> 8);
-    return entry & 0xFF;
-  }
-  return DecodeLongSymbol(reader, lookup);
-}
-
-// The signed value of the next `size` bits (0-15).
-inline int32_t ReceiveValue(JpegStream& stream, JpegBitReader& reader, int size) {
-  if (size == 0) return 0;
-  if (reader.count < size) FillMarkerBits(stream, reader);
-  const uint32_t bits = PeekMarkerBits(reader, size);
-  TakeMarkerBits(reader, size);
-  return Extend(bits, size);
+  int length;
+  const int symbol = LookUpSymbol<UnmatchedCode::kZero>(lookup, reader.bits, &length);
+  TakeMarkerBits(reader, length);
+  return symbol;
 }
 
 // A symbol and the value whose size its low nibble gives: both in one look-up
@@ -61,8 +38,13 @@ inline int DecodeSymbolAndValue(JpegStream& stream, JpegBitReader& reader,
     *value = lookup.values[index];
     return lookup.shortCodes[index] & 0xFF;
   }
-  const int symbol = DecodeSymbol(stream, reader, lookup);
-  *value = ReceiveValue(stream, reader, symbol & 15);
+  // A long code or a large value: every bit they may take in view first
+  // (past a marker the reader shows zeros, and taking them ends the data).
+  if (reader.count < kMostCoefficientBits) FillMarkerBits(stream, reader);
+  int used;
+  uint16_t symbol;
+  *value = DecodeCoefficientBits<UnmatchedCode::kZero>(lookup, reader.bits, &used, &symbol);
+  TakeMarkerBits(reader, used);
   return symbol;
 }
 
