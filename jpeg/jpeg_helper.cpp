@@ -180,8 +180,8 @@ void DecodeMcusAhead(Ring& p) {
               UnpackAc(ac, coefficients);
               coefficients[0] = dc;
               ReconstructBlockFast(
-                  job.fast, job.quantTables[job.frame.components[k].quantTable], coefficients,
-                  onlyDc, BlockOfMcu(p.rowsRead, p.columnsRead, k, hb, vb), p.mcu.McuBuffer);
+                  job.fast, job.quantTables[job.frame.limited[k].quantTable], coefficients, onlyDc,
+                  BlockOfMcu(p.rowsRead, p.columnsRead, k, hb, vb), p.mcu.McuBuffer);
             }
           }
       if (from == 1) CopyMcuSamples(scan, p.columnsRead, p.mcu.McuBuffer, p.samples[slot]);
@@ -402,9 +402,8 @@ bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu) {
         }
         coefficients[0] = handed.dc[b];
         ReconstructBlockFast(
-            state.fast, state.tables.quantTables[state.frame.components[k].quantTable],
-            coefficients, onlyDc, BlockOfMcu(placement.rowsRead, columnsRead, k, hb, vb),
-            state.mcu.McuBuffer);
+            state.fast, state.tables.quantTables[state.frame.limited[k].quantTable], coefficients,
+            onlyDc, BlockOfMcu(placement.rowsRead, columnsRead, k, hb, vb), state.mcu.McuBuffer);
       }
   if (from == 1) CopyMcuSamples(scan, columnsRead, p.samples[slot], state.mcu.McuBuffer);
   if (from == 2 && scan.componentCount == 3)

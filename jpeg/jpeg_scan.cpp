@@ -20,8 +20,8 @@ void SetMcuShape(JpegDecoderState& state) {
   JpegScan& scan = state.scan;
   for (int k = 1; k <= 3; ++k) {
     const bool single = scan.componentCount == 1;
-    scan.mcuBlocksH[k] = single ? 1 : state.frame.components[k].h;
-    scan.mcuBlocksV[k] = single ? 1 : state.frame.components[k].v;
+    scan.mcuBlocksH[k] = single ? 1 : state.frame.limited[k].h;
+    scan.mcuBlocksV[k] = single ? 1 : state.frame.limited[k].v;
   }
 }
 
@@ -50,7 +50,7 @@ void DecodeMcu(JpegDecoderState& state, BlockBits& view) {
   const JpegPlacement& placement = state.placement;
   BlockCoefficients& coefficients = state.mcu.blockCoefficients;
   for (int k = 1; k <= scan.componentCount; ++k) {
-    const uint16_t* quant = state.tables.quantTables[state.frame.components[k].quantTable];
+    const uint16_t* quant = state.tables.quantTables[state.frame.limited[k].quantTable];
     for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
       for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb) {
         if (state.plain) {

@@ -36,9 +36,8 @@ void ReadFrameHeader(JpegDecoderState& state, uint8_t marker) {
     component.quantTableNumber = ReadJpegByte(stream);
     // The first-scan path takes components in order and needs factors that
     // fit its MCU.
-    component.h = LimitFactor(component.sampling >> 4);
-    component.v = LimitFactor(component.sampling & 15);
-    component.quantTable = component.quantTableNumber & 3;
+    frame.limited[k] = {LimitFactor(component.sampling >> 4), LimitFactor(component.sampling & 15),
+                        static_cast<uint8_t>(component.quantTableNumber & 3)};
   }
   // Until a scan header says otherwise, the scan is of every frame component:
   // a file whose image ends before its scan header still has its data decoded.

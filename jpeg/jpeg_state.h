@@ -28,15 +28,20 @@ struct JpegStream {
   uint8_t readBuffer[kJpegReadBufferSize];
 };
 
+// A frame component as the frame header gives it: what the path of every
+// scan reads.
 struct JpegComponent {
-  uint8_t h;           // horizontal sampling factor, 1 or 2
-  uint8_t v;           // vertical sampling factor, 1 or 2
-  uint8_t quantTable;  // 0-3
-  // The same as the frame header gives them, unlimited: the first-scan path
-  // reads the fields above, the path of every scan these.
   uint8_t id;                // the identifier a scan header selects it by
   uint8_t sampling;          // h << 4 | v
   uint8_t quantTableNumber;  // 0-255
+};
+
+// What the first-scan path makes of a frame component: values beyond its
+// tables limited to them.
+struct JpegLimitedComponent {
+  uint8_t h;           // horizontal sampling factor, 1 or 2
+  uint8_t v;           // vertical sampling factor, 1 or 2
+  uint8_t quantTable;  // 0-3
 };
 
 // The frame header.
@@ -45,9 +50,10 @@ struct JpegFrame {
   uint8_t precision;  // bits per sample
   uint16_t frameHeight;
   uint16_t frameWidth;
-  uint8_t componentCount;       // 0-4
-  uint8_t declaredComponents;   // as the header gives it, 0-255
-  JpegComponent components[5];  // in frame header order
+  uint8_t componentCount;           // 0-4
+  uint8_t declaredComponents;       // as the header gives it, 0-255
+  JpegComponent components[5];      // in frame header order
+  JpegLimitedComponent limited[5];  // the same, for the first-scan path
 };
 
 // What the JFIF and Adobe application segments say about the colours.

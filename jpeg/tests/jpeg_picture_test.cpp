@@ -155,8 +155,7 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
       (&plain.state->mcu.McuBuffer[0][0][0])[i] = static_cast<uint8_t>(random());
     std::copy_n(&plain.state->mcu.McuBuffer[0][0][0], 768, &fast.state->mcu.McuBuffer[0][0][0]);
     const int k = 1 + round % 3;
-    plain.state->frame.components[k].quantTable = fast.state->frame.components[k].quantTable =
-        round % 4;
+    plain.state->frame.limited[k].quantTable = fast.state->frame.limited[k].quantTable = round % 4;
     const int hb = 1 + round % 2;
     const int vb = 1 + round / 2 % 2;
     ReconstructBlock(*plain.state, plain.state->mcu.blockCoefficients, k, hb, vb);

@@ -156,12 +156,12 @@ TEST_F(JpegMarkerLoop, FrameHeaderOfEveryKindIsReadAlike) {
     EXPECT_EQ(state->frame.frameWidth, 300) << int{marker};
     EXPECT_EQ(state->frame.frameHeight, 200);
     EXPECT_EQ(state->frame.componentCount, 3);
-    EXPECT_EQ(state->frame.components[1].h, 2);
-    EXPECT_EQ(state->frame.components[1].v, 1);
-    EXPECT_EQ(state->frame.components[2].h, 1);
-    EXPECT_EQ(state->frame.components[2].v, 2);
-    EXPECT_EQ(state->frame.components[2].quantTable, 1);
-    EXPECT_EQ(state->frame.components[3].quantTable, 3);
+    EXPECT_EQ(state->frame.limited[1].h, 2);
+    EXPECT_EQ(state->frame.limited[1].v, 1);
+    EXPECT_EQ(state->frame.limited[2].h, 1);
+    EXPECT_EQ(state->frame.limited[2].v, 2);
+    EXPECT_EQ(state->frame.limited[2].quantTable, 1);
+    EXPECT_EQ(state->frame.limited[3].quantTable, 3);
   }
   // 0xC8 and 0xCC are no frame headers.
   for (uint8_t marker : {0xC8, 0xCC}) {
@@ -195,12 +195,12 @@ TEST_F(JpegMarkerLoop, FrameValuesBeyondTheLimitsAreBroughtIntoThem) {
                        RestartInterval(3), EndOfImage()}));
   RunMarkerLoop(*state);
   EXPECT_EQ(state->frame.componentCount, 4);
-  EXPECT_EQ(state->frame.components[1].h, 1);
-  EXPECT_EQ(state->frame.components[1].v, 2);
-  EXPECT_EQ(state->frame.components[1].quantTable, 1);
-  EXPECT_EQ(state->frame.components[3].h, 2);
-  EXPECT_EQ(state->frame.components[3].v, 1);
-  EXPECT_EQ(state->frame.components[4].quantTable, 3);
+  EXPECT_EQ(state->frame.limited[1].h, 1);
+  EXPECT_EQ(state->frame.limited[1].v, 2);
+  EXPECT_EQ(state->frame.limited[1].quantTable, 1);
+  EXPECT_EQ(state->frame.limited[3].h, 2);
+  EXPECT_EQ(state->frame.limited[3].v, 1);
+  EXPECT_EQ(state->frame.limited[4].quantTable, 3);
   EXPECT_EQ(state->scan.restartInterval, 3);  // the segment after is still found
 }
 

@@ -63,7 +63,7 @@ inline bool DecodeBlock(JpegDecoderState& state, int k, BlockCoefficients& coeff
              : DecodeBlockThroughView(state.stream, state.scan, state.tables, k, coefficients);
 }
 inline const uint16_t* QuantOf(const JpegDecoderState& state, int k) {
-  return state.tables.quantTables[state.frame.components[k].quantTable];
+  return state.tables.quantTables[state.frame.limited[k].quantTable];
 }
 inline void ReconstructBlock(JpegDecoderState& state, const BlockCoefficients& coefficients, int k,
                              int hb, int vb) {
