@@ -1,12 +1,24 @@
-// Colour on the path of every scan: greyscale, YCbCr, RGB, CMYK and YCCK
-// samples to the window's red, green and blue, and the plotting of an MCU's
-// pixels from the component planes.
+// Colour: YCbCr, CMYK and YCCK samples to the window's red, green and blue,
+// for both paths.
 #pragma once
 
 #include <cstdint>
 
-#include "jpeg/jpeg_draw.h"
-#include "jpeg/jpeg_state.h"
+struct RgbSample {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+
+// Integer arithmetic with divisions by 100 that truncate toward zero, each
+// channel then clamped.
+inline RgbSample YCbCrToRgb(int y, int cb, int cr) {
+  auto clamp = [](int value) {
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+  };
+  return {clamp(y + 140 * (cr - 128) / 100), clamp(y - (34 * (cb - 128) + 71 * (cr - 128)) / 100),
+          clamp(y + 177 * (cb - 128) / 100)};
+}
 
 // a * b / 255 to the nearest integer, for levels 0-255.
 inline uint8_t ScaleLevel(int a, int b) {
@@ -32,10 +44,3 @@ inline RgbSample YcckToRgb(int y, int cb, int cr, int k) {
   const RgbSample inks = YCbCrToRgb(y, cb, cr);
   return InvertedCmykToRgb(255 - inks.red, 255 - inks.green, 255 - inks.blue, k);
 }
-
-// Plots the pixels of the MCU at picture position (mcuX, mcuY) at rows[] and
-// columns[] (MCU rows and columns, from the last back) with MakeRgbColor and
-// PlotPixel, each converted from the samples of picture.planes its
-// component's sampleRow and sampleColumn point to.
-void PlotPictureMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY, const int* rows,
-                    int rowCount, const int* columns, int columnCount);

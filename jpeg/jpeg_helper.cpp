@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_helper_parts.h"
 #include "jpeg/jpeg_reconstruct.h"
 

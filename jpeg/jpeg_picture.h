@@ -14,6 +14,12 @@
 // sparse store keeps.
 void PlanPlottedLines(JpegDecoderState& state, bool finalOnly);
 
+// Plots the pixels of the MCU at picture position (mcuX, mcuY) at rows[] and
+// columns[] (MCU rows and columns, from the last back) with MakeRgbColor and
+// PlotPixel, each converted from the samples of picture.planes its
+// component's sampleRow and sampleColumn point to.
+void PlotPictureMcu(JpegDecoderState& state, int32_t mcuX, int32_t mcuY, const int* rows,
+                    int rowCount, const int* columns, int columnCount);
 // Reconstructs the samples that MCU (mx, my) of the picture needs from the
 // store and plots its pixels, from the last row and column back; with the
 // plain stages every pixel and sample. Returns whether it plotted any.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_helper.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_reconstruct.h"

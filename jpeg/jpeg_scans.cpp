@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "jpeg/jpeg_draw.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_picture.h"
+#include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_progressive.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_segments.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "jpeg/jpeg_draw.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_markers.h"
+#include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_stream.h"
 #include "window/graph_window.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_colour.h"
+#include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/tests/jpeg_plain_stages.h"
 #include "jpeg/tests/jpeg_test_file.h"

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_colour.h"
 #include "jpeg/jpeg_huffman.h"
+#include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_stream.h"
 #include "window/graph_window.h"

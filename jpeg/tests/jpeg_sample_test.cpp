@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
-#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_picture.h"
 #include "jpeg/jpeg_scans.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "jpeg/jpeg_draw.h"
+#include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_scan.h"

@@ -1,35 +1,14 @@
-// Colour and placement: where the picture lands in the window, the
-// conversion of an MCU's samples from YCbCr to RGB, and the plotting of its
-// pixels.
+// The drawing of the first-scan path: the conversion of an MCU's samples
+// from YCbCr to RGB and the plotting of its pixels, with the plans of what
+// each MCU row and column reads and plots.
 #pragma once
 
 #include <cstdint>
 
+#include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_state.h"
 
-// --- Placement ----------------------------------------------------------------------
-
-// drawScale, drawOffsetX and drawOffsetY for the frame: a picture larger than
-// the window is shrunk to fit GraphMaxX by GraphMaxY keeping its aspect, and
-// every picture is centred.
-void ComputeFitToWindow(const JpegFrame& frame, JpegPlacement& placement);
-// The window position of picture column x and row y.
-int16_t PlaceColumn(const JpegPlacement& placement, int32_t x);
-int16_t PlaceRow(const JpegPlacement& placement, int32_t y);
-
-// The window column of every picture column and the row of every row
-// (placement.columnPositions, rowPositions): two long double products per
-// pixel cost more than the rest of its drawing, so they are done once per
-// line.
-void PlacePictureLines(const JpegFrame& frame, JpegPlacement& placement);
-// placement.reads.columnPlotted and rowPlotted, for MCUs of mcuWidth by
-// mcuHeight pixels: whether the fast drawing plots each picture column and
-// row. Of the columns of one MCU that land on the same window column only
-// the first is plotted, for it alone remains once the MCU is drawn from its
-// last column back; none outside the window. Every one when the window's
-// calls are traced, so that the trace holds every call.
-void PlanCoveredLines(const JpegFrame& frame, int32_t mcuWidth, int32_t mcuHeight,
-                      JpegPlacement& placement);
+// --- Plans --------------------------------------------------------------------------
 
 // The tables the fast drawing works from, made when the scan starts: where
 // each picture column and row lands and whether it is plotted, and where
@@ -51,22 +30,6 @@ void PlanRowsRead(JpegDecoderState& state, int32_t mcuY);
 void PlanColumnsRead(JpegDecoderState& state, int32_t column);
 
 // --- Colour -------------------------------------------------------------------------
-
-struct RgbSample {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-
-// Integer arithmetic with divisions by 100 that truncate toward zero, each
-// channel then clamped.
-inline RgbSample YCbCrToRgb(int y, int cb, int cr) {
-  auto clamp = [](int value) {
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-  };
-  return {clamp(y + 140 * (cr - 128) / 100), clamp(y - (34 * (cb - 128) + 71 * (cr - 128)) / 100),
-          clamp(y + 177 * (cb - 128) / 100)};
-}
 
 // value / 100, truncated toward zero, for |value| < 32768 (the colour
 // conversion's sums stay within 22656): 5243 / 2^19 exceeds 1/100 by 2.3e-7,
