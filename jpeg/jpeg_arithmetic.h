@@ -18,7 +18,7 @@
 // leaves out: what came before is drawn.
 #pragma once
 
-#include "jpeg/jpeg_progressive.h"
+#include "jpeg/jpeg_every_entropy.h"
 
 // The procedures of arithmetic-coded scans: startScan and restart clear the
 // statistics, the predictors and the DC conditioning and start the decoder

@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "jpeg/jpeg_helper.h"
+#include "jpeg/jpeg_every_scan.h"
+#include "jpeg/jpeg_every_store.h"
+#include "jpeg/jpeg_first_helper.h"
+#include "jpeg/jpeg_first_scan.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_reconstruct.h"
-#include "jpeg/jpeg_scan.h"
-#include "jpeg/jpeg_scans.h"
 #include "jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_state.h"
-#include "jpeg/jpeg_store.h"
 #include "jpeg/jpeg_stream.h"
 
 void StartJpegState(JpegDecoderState& state, bool zeroed) {

@@ -1,7 +1,6 @@
-// Entropy decoding: the Huffman tables of DHT segments, the decoding of one
-// symbol and of the value bits that follow it, and of one block's
-// coefficients with its DC prediction. A symbol, and mostly its value too, is
-// found with one look-up in tables built when the scan starts.
+// Huffman coding, for both paths: the tables of DHT segments, the look-ups
+// built from them when a scan starts, and the decoding of a symbol, and
+// mostly of its value too, with one look-up in the bits ahead.
 #pragma once
 
 #include <emmintrin.h>
@@ -33,42 +32,7 @@ inline void ZeroCoefficients(Coefficient (&coefficients)[64]) {
     _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
 }
 
-// The first-scan path's entropy decoding reads the data of the stream with
-// the scan's table numbers and moves its DC predictors, which a restart
-// marker met in the data resets.
-
-// The next n bits as a signed value (Extend).
-int32_t ReceiveExtend(JpegStream& stream, JpegScan& scan, uint8_t n);
-
-// The bits of the entropy-coded data that the fast decoding of a run of
-// blocks looks at: up to 64 bits peeked from the reader, of which the first
-// `used` are decoded but not yet taken. The reader itself stays where the
-// last look left it; TakeBlockBits brings it up to date (and empties the
-// view), which must come before anything else reads it: a restart interval's
-// end, the end of the run.
-struct BlockBits {
-  uint64_t bits = 0;
-  int count = 0;
-  int used = 0;
-  bool plainBytes = false;  // no 0xFF among the bytes in view
-};
-void TakeBlockBits(JpegStream& stream, BlockBits& view);
-// After each MCU's blocks: the encoder pads the data to a byte boundary
-// before each restart marker. The reader is brought up to date with the
-// view first.
-void CountRestartInterval(JpegStream& stream, JpegScan& scan, BlockBits& view);
-// DecodeBlock's fast form, on a view kept from one block to the next, with
-// the look-ups of the scan's tables: one look at the reader serves several
-// blocks of a photo.
-bool DecodeBlockInView(JpegStream& stream, JpegScan& scan, const HuffmanLookup (&lookups)[2][4],
-                       int k, BlockCoefficients& coefficients, BlockBits& view);
-// The same with the AC coefficients as 16-bit numbers (which they fit) into
-// ac[1-63] (16-byte aligned; ac[0] is zero) and the DC coefficient into *dc.
-bool DecodeBlockInViewAs16Bits(JpegStream& stream, JpegScan& scan,
-                               const HuffmanLookup (&lookups)[2][4], int k, int16_t (&ac)[64],
-                               int32_t* dc, BlockBits& view);
-
-// The look-up of one table, for the fast decoding below.
+// The look-up of one table, for the fast decoding of both paths.
 void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup);
 // The look-up of a table as its last definition alone gives it.
 void BuildHuffmanLookupOfDefinition(const HuffmanDefinition& definition, HuffmanLookup& lookup);
@@ -146,8 +110,3 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientBits(const Huffma
   *used = length + size;
   return size == 0 ? 0 : Extend(static_cast<uint32_t>(bits << length >> (64 - size)), size);
 }
-
-// --- The first-scan path's symbols and values from the stream ---------------------
-
-uint16_t DecodeHuffmanSymbolFast(JpegStream& stream, JpegScan& scan, const HuffmanLookup& lookup);
-int32_t ReceiveExtendFast(JpegStream& stream, JpegScan& scan, uint8_t n);

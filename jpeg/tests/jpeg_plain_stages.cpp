@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "jpeg/jpeg_colour.h"
+#include "jpeg/jpeg_first_entropy.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_reconstruct.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_every_picture.h"
+#include "jpeg/jpeg_every_scan.h"
+#include "jpeg/jpeg_every_store.h"
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_kinds.h"
-#include "jpeg/jpeg_picture.h"
-#include "jpeg/jpeg_scans.h"
-#include "jpeg/jpeg_store.h"
 #include "jpeg/tests/jpeg_plain_stages.h"
 #include "jpeg/tests/jpeg_reference.h"
 #include "jpeg/tests/jpeg_test_file.h"

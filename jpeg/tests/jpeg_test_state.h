@@ -9,9 +9,10 @@
 #include <string>
 
 #include "jpeg/jpeg_first_draw.h"
+#include "jpeg/jpeg_first_entropy.h"
+#include "jpeg/jpeg_first_scan.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_reconstruct.h"
-#include "jpeg/jpeg_scan.h"
 #include "jpeg/jpeg_segments.h"
 #include "jpeg/jpeg_state.h"
 #include "jpeg/jpeg_stream.h"

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "jpeg/jpeg_first_entropy.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_state.h"
 

@@ -1,12 +1,13 @@
 // The scan loop of the first-scan path: the MCU shape, the fast paths'
 // tables, and MCU after MCU from left to right and top to bottom, decoded
 // here or by the helper, with restarts and the key check.
-#include "jpeg/jpeg_scan.h"
+#include "jpeg/jpeg_first_scan.h"
 
 #include <algorithm>
 
 #include "jpeg/jpeg_first_draw.h"
-#include "jpeg/jpeg_helper.h"
+#include "jpeg/jpeg_first_entropy.h"
+#include "jpeg/jpeg_first_helper.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_stream.h"

@@ -1,6 +1,6 @@
 // Huffman decoding of the five kinds of scan into the coefficient store, and
 // the sets of procedures by coding.
-#include "jpeg/jpeg_progressive.h"
+#include "jpeg/jpeg_every_entropy.h"
 
 #include <emmintrin.h>
 

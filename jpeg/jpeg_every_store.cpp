@@ -1,11 +1,11 @@
 // The coefficient store: its plan, its allocation and its spare block.
-#include "jpeg/jpeg_store.h"
+#include "jpeg/jpeg_every_store.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "jpeg/jpeg_picture.h"
-#include "jpeg/jpeg_progressive.h"
+#include "jpeg/jpeg_every_entropy.h"
+#include "jpeg/jpeg_every_picture.h"
 
 namespace {
 

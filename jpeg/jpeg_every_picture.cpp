@@ -1,13 +1,13 @@
 // The picture's plotted lines, and the drawing of an MCU from the
 // coefficient store.
-#include "jpeg/jpeg_picture.h"
+#include "jpeg/jpeg_every_picture.h"
 
 #include <algorithm>
 
 #include "jpeg/jpeg_colour.h"
+#include "jpeg/jpeg_every_store.h"
 #include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_reconstruct.h"
-#include "jpeg/jpeg_store.h"
 #include "window/graph_window.h"
 
 // --- Colour -------------------------------------------------------------------------

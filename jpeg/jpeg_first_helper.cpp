@@ -1,6 +1,6 @@
 // The helper thread of the first-scan path: its ring of decoded MCUs, the
 // helper's side of a scan and the drawing's.
-#include "jpeg/jpeg_helper.h"
+#include "jpeg/jpeg_first_helper.h"
 
 #include <immintrin.h>
 #include <pthread.h>
@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "jpeg/jpeg_first_draw.h"
-#include "jpeg/jpeg_helper_parts.h"
+#include "jpeg/jpeg_first_helper_parts.h"
 #include "jpeg/jpeg_reconstruct.h"
 
 // The ring's ordering rule. The ring has a single producer (the helper) and

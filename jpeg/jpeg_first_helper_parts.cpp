@@ -1,6 +1,6 @@
 // The pieces of the helper that know nothing of its ring: the waits between
 // two threads, the cores, and the copies of what crosses between them.
-#include "jpeg/jpeg_helper_parts.h"
+#include "jpeg/jpeg_first_helper_parts.h"
 
 #include <immintrin.h>
 #include <sched.h>

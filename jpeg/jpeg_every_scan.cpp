@@ -1,18 +1,18 @@
 // The path of every scan: its set-up, the scan headers checked against the
 // frame and the scans before, each scan's MCUs with their restarts and the
 // key, the segments between scans, and when the picture is drawn.
-#include "jpeg/jpeg_scans.h"
+#include "jpeg/jpeg_every_scan.h"
 
 #include <algorithm>
 
+#include "jpeg/jpeg_every_entropy.h"
+#include "jpeg/jpeg_every_picture.h"
+#include "jpeg/jpeg_every_store.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/jpeg_markers.h"
-#include "jpeg/jpeg_picture.h"
 #include "jpeg/jpeg_placement.h"
-#include "jpeg/jpeg_progressive.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_segments.h"
-#include "jpeg/jpeg_store.h"
 #include "jpeg/jpeg_stream.h"
 #include "window/graph_window.h"
 
