@@ -44,7 +44,7 @@ inline int32_t DivideBy100(int32_t value) {
 // The red, green and blue offsets that the chroma samples at McuBuffer[x][y]
 // add to a pixel's Y (the green one subtracted), as chromaOffsets[][16x + y],
 // for the first `columns` columns: YCbCrToRgb split in two.
-void ComputeChromaOffsets(JpegDecoderState& state, int columns);
+void ComputeChromaOffsets(const McuSamples& samples, int columns, JpegFastTables& fast);
 
 // YCbCrToRgb for `count` pixels whose levels are given as 16-bit numbers,
 // 16 at a time (so up to 15 more are read and written), as colour values of

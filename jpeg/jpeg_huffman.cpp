@@ -8,9 +8,7 @@
 
 // --- Table builder ------------------------------------------------------------------
 
-void BuildHuffmanTable(JpegDecoderState& state) {
-  JpegStream& stream = state.stream;
-  JpegTables& tables = state.tables;
+void BuildHuffmanTable(JpegStream& stream, JpegTables& tables) {
   const uint8_t t = ReadJpegByte(stream);
   const int tableClass = t >> 4;
   const int table = t & 15;

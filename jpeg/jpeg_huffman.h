@@ -11,7 +11,7 @@
 
 // One table of a DHT segment into huffmanTables: the canonical codes, the
 // symbols in file order getting consecutive codes.
-void BuildHuffmanTable(JpegDecoderState& state);
+void BuildHuffmanTable(JpegStream& stream, JpegTables& tables);
 
 // The signed value of n value bits v: with the top bit clear they stand for
 // the negative values from -(2^n - 1) to -(2^(n-1)).

@@ -44,14 +44,13 @@ void ReadFrameHeader(JpegDecoderState& state, uint8_t marker) {
   state.scan.componentCount = frame.componentCount;
 }
 
-void ReadQuantTable(JpegDecoderState& state) {
-  JpegStream& stream = state.stream;
+void ReadQuantTable(JpegStream& stream, JpegTables& tables) {
   const uint8_t pt = ReadJpegByte(stream);
   const int table = pt & 15;
   for (int k = 0; k < 64; ++k) {
     const uint16_t value = (pt >> 4) == 0 ? ReadJpegByte(stream) : ReadJpegWord(stream);
     // A table number above 3 has no table: its values are read and dropped.
-    if (table <= 3) state.tables.quantTables[table][k] = value;
+    if (table <= 3) tables.quantTables[table][k] = value;
   }
 }
 
@@ -80,9 +79,7 @@ void ReadScanHeader(JpegDecoderState& state) {
   }
 }
 
-void ReadArithmeticConditioning(JpegDecoderState& state) {
-  JpegStream& stream = state.stream;
-  JpegTables& tables = state.tables;
+void ReadArithmeticConditioning(JpegStream& stream, JpegTables& tables) {
   const uint8_t classAndTable = ReadJpegByte(stream);
   const uint8_t value = ReadJpegByte(stream);
   const int table = classAndTable & 15;
@@ -137,10 +134,10 @@ void ReadJpegSegment(JpegDecoderState& state, uint8_t marker, int32_t length) {
     ComputeFitToWindow(state.frame, state.placement);
   } else if (marker == kDht) {
     // At least one table, even in a segment without payload.
-    do BuildHuffmanTable(state);
+    do BuildHuffmanTable(state.stream, state.tables);
     while (stream.segmentBytesRead < length - 2 && !stream.pastEnd);
   } else if (marker == kDqt) {
-    do ReadQuantTable(state);
+    do ReadQuantTable(state.stream, state.tables);
     while (stream.segmentBytesRead < length - 2 && !stream.pastEnd);
   } else if (marker == kSos) {
     ReadScanHeader(state);
@@ -149,7 +146,7 @@ void ReadJpegSegment(JpegDecoderState& state, uint8_t marker, int32_t length) {
   } else if (marker == kCom) {
     DrawJpegComment(state, length);
   } else if (marker == kDac) {
-    do ReadArithmeticConditioning(state);
+    do ReadArithmeticConditioning(state.stream, state.tables);
     while (stream.segmentBytesRead < length - 2 && !stream.pastEnd);
   } else if (marker == kApp0 || marker == kApp14) {
     ReadColourMarker(state, marker, length);

@@ -17,10 +17,10 @@ uint8_t RunMarkerLoop(JpegDecoderState& state);
 void ReadJpegSegment(JpegDecoderState& state, uint8_t marker, int32_t length);
 void ReadFrameHeader(JpegDecoderState& state, uint8_t marker);
 // One table of a DQT segment.
-void ReadQuantTable(JpegDecoderState& state);
+void ReadQuantTable(JpegStream& stream, JpegTables& tables);
 void ReadScanHeader(JpegDecoderState& state);
 // One table's conditioning of a DAC segment.
-void ReadArithmeticConditioning(JpegDecoderState& state);
+void ReadArithmeticConditioning(JpegStream& stream, JpegTables& tables);
 // An APP0 or APP14 segment: whether it is JFIF's, or Adobe's and its
 // transform.
 void ReadColourMarker(JpegDecoderState& state, uint8_t marker, int32_t length);

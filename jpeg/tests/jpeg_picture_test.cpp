@@ -204,7 +204,7 @@ TEST(JpegColour, ChromaOffsetsGiveTheConversionForEveryLevel) {
       state->mcu.McuBuffer[i / 16][i % 16][1] = static_cast<uint8_t>(i);
       state->mcu.McuBuffer[i / 16][i % 16][2] = static_cast<uint8_t>(cr);
     }
-    ComputeChromaOffsets(*state, 16);
+    ComputeChromaOffsets(state->mcu.McuBuffer, 16, state->fast);
     for (int cb = 0; cb < 256; ++cb)
       for (int y = 0; y < 256; ++y) {
         const RgbSample rgb = YCbCrToRgb(y, cb, cr);
