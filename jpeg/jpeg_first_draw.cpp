@@ -17,10 +17,11 @@
 namespace {
 
 // Whether each pixel's colour depends only on samples that no other pixel's
-// conversion changes: DrawMcu's plain form converts in place from the last
-// row and column back, and a chroma sample at or above and left of its pixel
-// is read before it is converted. Then only the pixels that DrawMcu's page
-// keeps need converting and plotting; otherwise every pixel is.
+// conversion changes: the MCU is converted in place from the last row and
+// column back (as the plain stages do, pixel by pixel), and a chroma sample
+// at or above and left of its pixel is read before it is converted. Then
+// only the pixels that the page keeps need converting and plotting;
+// otherwise every pixel is.
 bool DrawsPlottedPixelsOnly(const JpegDecoderState& state) {
   const JpegScan& scan = state.scan;
   for (int k = 2; k <= scan.componentCount && k <= 3; ++k)
@@ -283,10 +284,10 @@ namespace {
 // all at once with vector instructions, fewer one by one.
 constexpr int kManyPlottedPixels = 64;
 
-// The same page after each MCU as DrawMcu's plain form, with the placement and
-// the chroma positions looked up in tables made when the scan starts, and
-// window calls only for the pixels the page keeps (all of them when the calls
-// are traced).
+// The same page after each MCU as the plain drawing, pixel by pixel with
+// PlotPixel, with the placement and the chroma positions looked up in tables
+// made when the scan starts, and window calls only for the pixels the page
+// keeps (all of them when the calls are traced).
 void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   const JpegFrame& frame = state.frame;
   const JpegScan& scan = state.scan;

@@ -71,8 +71,9 @@ struct HuffmanEntry {
 };
 
 // A Huffman table turned around for decoding, built from huffmanTables when
-// the scan starts. It answers exactly what DecodeHuffmanSymbol's scan of the
-// symbols answers, shortest code first and lowest symbol among equals.
+// the scan starts. It answers exactly what a scan of the table's symbols
+// for each code length answers, shortest code first and lowest symbol among
+// equals.
 // 11 bits decode code and value in one look-up on photos a little more often
 // than 10 (and 10 about 8% faster than 9); 12 gains nothing more.
 constexpr int kLookaheadBits = 11;
