@@ -1,4 +1,5 @@
-// The picture's plotted lines, and the drawing of an MCU from the
+// Drawing on the path of every scan: an MCU's pixels in the picture's
+// colours, the picture's plotted lines, and each MCU reconstructed from the
 // coefficient store.
 #include "jpeg/jpeg_every_picture.h"
 
@@ -110,10 +111,6 @@ void PlanFinalPixels(const int16_t* positions, int32_t count, int32_t mcuSize, i
   for (int32_t p = 0; p < windowSize; ++p)
     if (shown[p] >= 0) plotted[shown[p]] = true;
 }
-
-}  // namespace
-
-namespace {
 
 // Bit i of masks[m]: plotted[m * mcuSize + i].
 void MaskPlottedLines(const bool* plotted, int32_t count, int32_t mcuSize, uint32_t* masks) {

@@ -1,6 +1,7 @@
 // Drawing on the path of every scan: which of the picture's lines are
-// plotted, and each MCU reconstructed from the coefficient store
-// and plotted, with the placement and the order of the first-scan path.
+// plotted, and each MCU reconstructed from the coefficient store and plotted
+// in the picture's colours, with the placement and the order of the
+// first-scan path.
 #pragma once
 
 #include <cstdint>
