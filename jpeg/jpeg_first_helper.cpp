@@ -107,6 +107,9 @@ using Ring = JpegHelperRing;
 
 Ring ring;
 
+// How long the helper spins for the job of a later picture.
+constexpr std::chrono::nanoseconds kNextJobSpin = std::chrono::microseconds(20);
+
 // Round trips timed, after a first one; the quickest counts.
 constexpr int kPings = 8;
 // Cores that take longer for a round trip (a few hundred nanoseconds on
@@ -227,9 +230,12 @@ bool AwaitVerdict(Ring& p, int job) {
   Ring& p = ring;
   int done = 0;
   for (;;) {
-    // A job comes soon after the thread is made, and often soon after the
-    // last one: the wait spins a while before it sleeps.
-    const int job = WaitPast(p.started, done);
+    // The first job comes soon after the thread is made, while the file's
+    // headers are read: that wait spins a while before it sleeps. The next
+    // one comes with the next picture, after a key: spinning for it would
+    // only spend processor time, and the drawing does not wait for a helper
+    // that is not awake yet.
+    const int job = WaitPast(p.started, done, done == 0 ? kSpinLimit : kNextJobSpin);
     done = job;
     Publish(p.awake, job);
     if (AwaitVerdict(p, job)) DecodeMcusAhead(p);

@@ -10,16 +10,10 @@
 #include <cstring>
 #include <thread>
 
-// How long a wait spins before it sleeps. The other side is usually a few
-// MCUs away, so a wait spins first, giving turns up to a thread that may
-// share the core now and then; only then the system's wait. A thread that
-// sleeps there may take milliseconds to wake (its processor idle, under some
-// virtual machines until the host's next tick), far longer than the spin.
-constexpr auto kSpinLimit = std::chrono::milliseconds(2);
-
-int WaitWhile(const std::atomic<int>& counter, int value, bool past) {
+int WaitWhile(const std::atomic<int>& counter, int value, bool past,
+              std::chrono::nanoseconds spin) {
   auto done = [&](int now) { return past ? now > value : now != value; };
-  const auto limit = std::chrono::steady_clock::now() + kSpinLimit;
+  const auto limit = std::chrono::steady_clock::now() + spin;
   for (int round = 1;; ++round) {
     const int now = counter.load(std::memory_order_acquire);
     if (done(now)) return now;
@@ -36,8 +30,8 @@ int WaitWhile(const std::atomic<int>& counter, int value, bool past) {
   }
 }
 
-int WaitPast(const std::atomic<int>& counter, int value) {
-  return WaitWhile(counter, value, true);
+int WaitPast(const std::atomic<int>& counter, int value, std::chrono::nanoseconds spin) {
+  return WaitWhile(counter, value, true, spin);
 }
 
 void Publish(std::atomic<int>& counter, int value) {
@@ -46,7 +40,15 @@ void Publish(std::atomic<int>& counter, int value) {
 }
 
 bool TwoCores() {
-  static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+  // The cores this process may run on, not those of the machine: held to
+  // one (taskset, a container's share), a helper would only take turns with
+  // the drawing.
+  static const bool twoCores = [] {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+      return std::thread::hardware_concurrency() >= 2;
+    return CPU_COUNT(&cores) >= 2;
+  }();
   return twoCores;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -16,18 +17,27 @@
 
 // --- Waits --------------------------------------------------------------------------
 
+// How long a wait spins before it sleeps. The other side is usually a few
+// MCUs away, so a wait spins first, giving turns up to a thread that may
+// share the core now and then; only then the system's wait. A thread that
+// sleeps there may take milliseconds to wake (its processor idle, under some
+// virtual machines until the host's next tick), far longer than the spin.
+constexpr std::chrono::nanoseconds kSpinLimit = std::chrono::milliseconds(2);
+
 // Spins while `counter` holds `value` (or, with `past`, while it is not above
-// it) for a short while, giving turns up to other threads now and then; then
+// it) for up to `spin`, giving turns up to other threads now and then; then
 // sleeps until it changes. Returns the value that ended the wait.
-int WaitWhile(const std::atomic<int>& counter, int value, bool past);
+int WaitWhile(const std::atomic<int>& counter, int value, bool past,
+              std::chrono::nanoseconds spin = kSpinLimit);
 // Waits until `counter` passes `value`.
-int WaitPast(const std::atomic<int>& counter, int value);
+int WaitPast(const std::atomic<int>& counter, int value,
+             std::chrono::nanoseconds spin = kSpinLimit);
 // Stores `value` with release order and wakes a thread that sleeps on it.
 void Publish(std::atomic<int>& counter, int value);
 
 // --- Cores --------------------------------------------------------------------------
 
-// Whether the machine has a second core.
+// Whether the process may run on a second core.
 bool TwoCores();
 // The helper runs on any core but the one the program's thread is on now:
 // on that one it would take turns with the drawing, which goes on while the
