@@ -3,42 +3,78 @@
 # (the name on its standard input, Esc for its first key wait) against
 # libjpeg-turbo's djpeg decoding the same file to /dev/null, on the real
 # photographs of scripts/fetch-bench-photos.sh (build/bench-photos/real).
-# PAIRS runs of each (default 5), ours and djpeg in turn; for each photo the
-# median of our times, of djpeg's, and of the ratios pair by pair; then the
-# median and the worst of the photos' ratios. Each run is timed by time-run
-# (bench/time_run.cpp) from its start to its end, both programs started the
-# same way. Run it on a quiet machine.
-# Usage: bench/run-time-to-picture.sh [PHOTO.jpg...]
+# Each run is timed by time-run (bench/time_run.cpp) from its start to its
+# end, both programs started the same way, PAIRS runs of each (default 5),
+# ours and djpeg in turn, in each of four modes:
+# - quiet: as the machine is (run it on a quiet machine);
+# - busy: one other process per core keeps every core the programs may use
+#   busy, started and ended here, as a build does on a desktop;
+# - one core: both programs held to the first of those cores;
+# - cpu: processor time (user and system, every thread) instead of wall
+#   time, on the quiet machine.
+# For each photo and mode: our median, djpeg's, and the median of the ratios
+# pair by pair (busy also the slowest of our runs against djpeg's median);
+# then each mode's median and worst ratio over the photos.
+# Usage: bench/run-time-to-picture.sh [PHOTO.jpg...]    (MODES="quiet busy" to choose)
 set -euo pipefail
 # shellcheck source=bench/release-build.sh
 source "$(dirname "$0")/release-build.sh" jpeg-open time-run
 scripts/fetch-bench-photos.sh >/dev/null
 program=$top/build/release/bin/jpeg-open
 pairs=${PAIRS:-5}
+read -r -a modes <<<"${MODES:-quiet busy one-core cpu}"
 photos=("$@")
 ((${#photos[@]})) || photos=(build/bench-photos/real/*.jpg)
 
 timer=$top/build/release/bin/time-run
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+busy=()
+stop_busy() {
+  ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null
+  busy=()
+}
+trap 'stop_busy; rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+first_core=$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')
 
-printf '%-45s %10s %10s %7s\n' photo "ours ms" "djpeg ms" ratio
-ratios=()
-for photo in "${photos[@]}"; do
-  photo=$(cd "$(dirname "$photo")" && pwd)/$(basename "$photo")
-  ourTimes=() theirTimes=() pairRatios=()
-  for ((i = 0; i < pairs; ++i)); do
-    basename "$photo" >"$work/name"
-    a=$(GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_KEYS=27 "$timer" "$work/name" "$(dirname "$photo")" "$program")
-    b=$("$timer" - "$(dirname "$photo")" djpeg -outfile /dev/null "$photo")
-    ourTimes+=("$a") theirTimes+=("$b")
-    pairRatios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+# One pair of runs in a mode: "ours djpeg" in milliseconds.
+run_pair() {
+  local mode=$1 photo=$2 pin=() how=()
+  [[ $mode == one-core ]] && pin=(taskset -c "$first_core")
+  [[ $mode == cpu ]] && how=(--cpu)
+  basename "$photo" >"$work/name"
+  local a b
+  a=$(GRAPHWINDOW_PLATFORM=offscreen GRAPHWINDOW_KEYS=27 "${pin[@]}" "$timer" "${how[@]}" \
+    "$work/name" "$(dirname "$photo")" "$program")
+  b=$("${pin[@]}" "$timer" "${how[@]}" - "$(dirname "$photo")" djpeg -outfile /dev/null "$photo")
+  echo "$a $b"
+}
+
+declare -A ratios
+printf '%-42s %-9s %10s %10s %7s %7s\n' photo mode "ours ms" "djpeg ms" ratio slowest
+for mode in "${modes[@]}"; do
+  if [[ $mode == busy ]]; then
+    for ((i = 0; i < $(nproc); ++i)); do
+      sh -c 'while :; do :; done' &
+      busy+=($!)
+    done
+  fi
+  for photo in "${photos[@]}"; do
+    photo=$(cd "$(dirname "$photo")" && pwd)/$(basename "$photo")
+    : >"$work/pairs"
+    for ((i = 0; i < pairs; ++i)); do run_pair "$mode" "$photo" >>"$work/pairs"; done
+    ours=$(awk '{ print $1 }' "$work/pairs" | median)
+    theirs=$(awk '{ print $2 }' "$work/pairs" | median)
+    ratio=$(awk '{ printf "%.3f\n", $1 / $2 }' "$work/pairs" | median)
+    slowest=$(awk -v m="$theirs" '$1 / m > s { s = $1 / m } END { printf "%.2f", s }' "$work/pairs")
+    ratios[$mode]+="$ratio "
+    printf '%-42s %-9s %10s %10s %7.2f %7s\n' "$(basename "$photo")" "$mode" "$ours" "$theirs" \
+      "$ratio" "$slowest"
   done
-  ratio=$(printf '%s\n' "${pairRatios[@]}" | median)
-  ratios+=("$ratio")
-  printf '%-45s %10s %10s %7.2f\n' "$(basename "$photo")" \
-    "$(printf '%s\n' "${ourTimes[@]}" | median)" "$(printf '%s\n' "${theirTimes[@]}" | median)" "$ratio"
+  stop_busy
 done
-printf 'median ratio %.2f, worst %.2f\n' "$(printf '%s\n' "${ratios[@]}" | median)" \
-  "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)"
+for mode in "${modes[@]}"; do
+  # shellcheck disable=SC2086
+  printf '%-9s median ratio %.2f, worst %.2f\n' "$mode" \
+    "$(printf '%s\n' ${ratios[$mode]} | median)" "$(printf '%s\n' ${ratios[$mode]} | sort -g | tail -n 1)"
+done
