@@ -19,6 +19,7 @@ void StartJpegState(JpegDecoderState& state, bool zeroed) {
   if (!zeroed) std::memset(&state, 0, sizeof state);
   state.stream.file = -1;
   state.storeBound = kJpegStoreBound;
+  state.helperLateFrom = -1;
   for (JpegComponent& component : state.frame.components) component = {0, 0x11, 0};
   for (JpegLimitedComponent& component : state.frame.limited) component = {1, 1, 0};
   for (uint16_t& rows : state.placement.rowsRead) rows = 0xFFFF;

@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +16,7 @@
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_first_helper_parts.h"
 #include "jpeg/jpeg_reconstruct.h"
+#include "jpeg/jpeg_stream.h"
 
 // The ring's ordering rule. The ring has a single producer (the helper) and
 // a single consumer (the drawing). The helper writes the slots of MCU m and
@@ -26,7 +28,11 @@
 // drawing writes them before its release store of `started` (tables) or of the
 // message that hands the stream over, the helper before its release store of
 // `finished`, and each side reads them only after the acquire load that sees
-// that store.
+// that store. The helper publishes `decoded` by compare-and-exchange from the
+// value it last published, and the drawing takes the stream back by one from
+// the value it waits at to kTakenBack: exactly one of the two succeeds. The
+// scan point of each published value is written before its release, and read
+// only after the acquire of the drawing's successful exchange.
 
 namespace {
 
@@ -63,6 +69,16 @@ struct alignas(64) HandedMcu {
 // and the verdict.
 enum : int { kGo = 32, kStay = 33, kMessagesPerJob = 64 };
 
+// `decoded` once the drawing has taken the stream back.
+constexpr int kTakenBack = -1;
+
+// The drawing waits for an MCU of the helper this long at most before it
+// takes the decoding back: a helper that has a core decodes an MCU in well
+// under a microsecond, while a busy machine that gives its core to another
+// process does so for milliseconds. Spinning, not giving turns up: a turn
+// given up on a busy machine is a whole time slice.
+constexpr std::chrono::nanoseconds kHelperLate = std::chrono::microseconds(200);
+
 }  // namespace
 
 struct JpegHelperRing {
@@ -74,8 +90,13 @@ struct JpegHelperRing {
   uint16_t columnsRead[4];
   HandedBlock blocks[kRingBlocks];
   HandedMcu mcus[kRingBlocks];
+  // Where the stream and the scan stand at each value `decoded` took, by
+  // that value modulo twice the slots: the helper is never that far ahead of
+  // the value the drawing waits at.
+  JpegScanPoint points[2 * kRingBlocks];
   int blocksPerMcu = 0;
-  int slots = 0;  // MCUs the blocks hold: a power of two
+  int slots = 0;       // MCUs the blocks hold: a power of two
+  int lastJoined = 0;  // the last job handed to the helper (the drawing's own)
   // For the pictures of photos (grey, or two chroma components of one
   // shape, whose samples are read only where the drawing plots) the helper
   // may reconstruct blocks too and hand over their samples, McuBuffer as the
@@ -118,7 +139,7 @@ constexpr int kPings = 8;
 constexpr auto kNearRoundTrip = std::chrono::nanoseconds(300);
 // An awake helper answers at once; one that does not within this long has no
 // core at the moment.
-constexpr auto kHelperLate = std::chrono::milliseconds(2);
+constexpr auto kPongLate = std::chrono::microseconds(200);
 
 // The component the helper starts reconstructing an MCU from, `ahead` MCUs
 // ahead of the drawing.
@@ -128,14 +149,47 @@ int HandedFrom(const Ring& p, const JpegScan& scan, int ahead) {
   return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
 }
 
+// Where the stream and the scan stand now.
+JpegScanPoint PointOf(const JpegStream& stream, const JpegScan& scan) {
+  return {JpegFilePosition(stream),
+          stream.currentByte,
+          stream.bitPosition,
+          stream.pastEnd,
+          stream.segmentBytesRead,
+          scan.mcusSinceRestart,
+          {scan.dcPredictor[0], scan.dcPredictor[1], scan.dcPredictor[2], scan.dcPredictor[3]}};
+}
+
+JpegScanPoint& PointAt(Ring& p, int mcu) {
+  return p.points[mcu & (2 * p.slots - 1)];
+}
+
+// Tells the drawing that the MCUs before `mcu` are handed over, with the
+// stream and the scan as they stand before `mcu` (the view's bits taken
+// first). False when the drawing has taken the stream back meanwhile.
+bool PublishDecoded(Ring& p, int mcu, JpegStream& stream, const JpegScan& scan, BlockBits& view,
+                    int& published) {
+  TakeBlockBits(stream, view);
+  PointAt(p, mcu) = PointOf(stream, scan);
+  int expected = published;
+  if (!p.decoded.compare_exchange_strong(expected, mcu, std::memory_order_release,
+                                         std::memory_order_relaxed))
+    return false;
+  p.decoded.notify_one();
+  published = mcu;
+  return true;
+}
+
 // The helper's part of a scan: MCU after MCU as DecodeScan's loop would,
-// until the picture is done, its data has run out or it is told to stop.
+// until the picture is done, its data has run out, it is told to stop or the
+// drawing has taken the stream back.
 void DecodeMcusAhead(Ring& p) {
   JpegHelperJob& job = p.job;
   JpegStream& stream = job.stream;
   JpegScan& scan = job.scan;
   int mcu = job.firstMcu;
-  int drawn = mcu;  // as last heard
+  int drawn = mcu;      // as last heard
+  int published = mcu;  // `decoded` as the helper last set it
   // The view of the data goes on from one MCU to the next, and the reader is
   // brought up to date when the restart interval ends and when the helper
   // stops.
@@ -148,9 +202,10 @@ void DecodeMcusAhead(Ring& p) {
     for (int32_t column = row == job.firstMcu / job.columns ? job.firstMcu % job.columns : 0;
          column < job.columns; ++column, ++mcu) {
       if (mcu - drawn >= p.slots) {
-        Publish(p.decoded, mcu);
+        if (!PublishDecoded(p, mcu, stream, scan, view, published)) return;
         drawn = WaitPast(p.drawn, mcu - p.slots);
       }
+      if (mcu == job.lateFrom) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       // The drawing's progress and the stop share a cache line that the
       // drawing's core writes: looked at once a batch.
       if (mcu % kBatch == 0) {
@@ -195,15 +250,14 @@ void DecodeMcusAhead(Ring& p) {
       CountRestartInterval(stream, scan, view);
       handed.pastEnd = stream.pastEnd;
       if (stream.pastEnd) {
-        TakeBlockBits(stream, view);
-        Publish(p.decoded, mcu + 1);
+        PublishDecoded(p, mcu + 1, stream, scan, view, published);
         return;
       }
-      if ((mcu + 1) % kBatch == 0) Publish(p.decoded, mcu + 1);
+      if ((mcu + 1) % kBatch == 0 && !PublishDecoded(p, mcu + 1, stream, scan, view, published))
+        return;
     }
   }
-  TakeBlockBits(stream, view);
-  Publish(p.decoded, mcu);
+  PublishDecoded(p, mcu, stream, scan, view, published);
 }
 
 // Whether the helper decodes `job`: it answers the drawing's pings at once
@@ -238,7 +292,12 @@ bool AwaitVerdict(Ring& p, int job) {
     const int job = WaitPast(p.started, done, done == 0 ? kSpinLimit : kNextJobSpin);
     done = job;
     Publish(p.awake, job);
-    if (AwaitVerdict(p, job)) DecodeMcusAhead(p);
+    if (AwaitVerdict(p, job)) {
+      DecodeMcusAhead(p);
+      // The helper reads the file through a descriptor of its own, which the
+      // drawing may close once it has taken the stream back.
+      close(p.job.stream.file);
+    }
     Publish(p.finished, job);
   }
 }
@@ -277,10 +336,10 @@ void PrefetchHandedData(const Ring& p, const JpegScan& scan, int slot) {
 
 // Whether the helper, awake for `job`, is near enough: the quickest of
 // kPings round trips, after a first one. No, too, when it has not answered
-// them within kHelperLate.
+// them within kPongLate.
 bool HelperIsNear(Ring& p, int job) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point late = Clock::now() + kHelperLate;
+  const Clock::time_point late = Clock::now() + kPongLate;
   Clock::duration quickest = Clock::duration::max();
   for (int i = 1; i <= kPings + 1; ++i) {
     const Clock::time_point start = Clock::now();
@@ -306,6 +365,19 @@ pthread_t HelperThread() {
   return thread;
 }
 
+// The drawing's stream and scan as they stand at `point`: its read buffer
+// still holds what it read before the hand-over, or is read again from there.
+void TakeStreamBack(JpegDecoderState& state, const JpegScanPoint& point) {
+  JpegStream& stream = state.stream;
+  SeekJpegFile(stream, point.position);
+  stream.currentByte = point.currentByte;
+  stream.bitPosition = point.bitPosition;
+  stream.pastEnd = point.pastEnd;
+  stream.segmentBytesRead = point.segmentBytesRead;
+  state.scan.mcusSinceRestart = point.mcusSinceRestart;
+  for (int k = 0; k < 4; ++k) state.scan.dcPredictor[k] = point.dcPredictor[k];
+}
+
 }  // namespace
 
 bool HelperDecodes(const JpegScan& scan, int32_t columns, int32_t rows) {
@@ -321,8 +393,13 @@ JpegEntropyHelper::JpegEntropyHelper() : ring_(ring) {}
 void JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   Ring& p = ring_;
   KeepHelperOffThisCore(HelperThread());
+  // The helper may still be on the last job it was handed (the drawing does
+  // not wait for it at the end of a scan, nor when it took the stream back):
+  // the job's records are its until it is done.
+  WaitPast(p.finished, p.lastJoined - 1);
   const JpegScan& scan = state.scan;
   JpegHelperJob& job = p.job;
+  job.lateFrom = state.helperLateFrom;
   job.columns = columns;
   job.rows = rows;
   job.frame = state.frame;
@@ -362,14 +439,21 @@ void JpegEntropyHelper::WaitAwake() const {
 
 bool JpegEntropyHelper::Join(JpegDecoderState& state, BlockBits& view, int mcu, bool handOver) {
   Ring& p = ring_;
-  const bool go = handOver || HelperIsNear(p, job_);
+  bool go = handOver || HelperIsNear(p, job_);
+  // The helper reads through a descriptor of its own (none to be had: the
+  // drawing decodes alone).
+  const int file = go ? dup(state.stream.file) : -1;
+  go = go && file >= 0;
   if (go) {
     TakeBlockBits(state.stream, view);
     p.job.stream = state.stream;
+    p.job.stream.file = file;
     p.job.scan = state.scan;
     p.job.firstMcu = mcu;
+    PointAt(p, mcu) = PointOf(state.stream, state.scan);
     p.decoded.store(mcu, std::memory_order_relaxed);
     p.drawn.store(mcu, std::memory_order_relaxed);
+    p.lastJoined = job_;
     decoded_ = mcu;
     acZero_ = false;
   }
@@ -377,12 +461,23 @@ bool JpegEntropyHelper::Join(JpegDecoderState& state, BlockBits& view, int mcu, 
   return go;
 }
 
-bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu) {
+bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd) {
   Ring& p = ring_;
   const JpegScan& scan = state.scan;
   if (mcu >= decoded_) {
     Publish(p.drawn, mcu);
-    decoded_ = WaitPast(p.decoded, mcu);
+    decoded_ = SpinPast(p.decoded, mcu, kHelperLate);
+    // Everything before `mcu` is drawn, so `decoded` is `mcu` until the
+    // helper goes on: taken back from there, unless it just did.
+    int expected = mcu;
+    if (decoded_ <= mcu &&
+        p.decoded.compare_exchange_strong(expected, kTakenBack, std::memory_order_acquire)) {
+      TakeStreamBack(state, PointAt(p, mcu));
+      p.stop.store(true, std::memory_order_release);
+      Publish(p.drawn, INT_MAX);
+      return false;
+    }
+    if (decoded_ <= mcu) decoded_ = expected;
   }
   const int slotMask = p.slots - 1;
   if (mcu + kPrefetchDistance < decoded_) Prefetch(&p.mcus[(mcu + kPrefetchDistance) & slotMask]);
@@ -415,18 +510,15 @@ bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu) {
   if (from == 2 && scan.componentCount == 3)
     TakeChromaOver(scan, columnsRead, p.samples[slot], state.mcu.McuBuffer);
   // Nothing of the slot is read once the helper may write it again.
-  const bool pastEnd = handed.pastEnd;
+  *pastEnd = handed.pastEnd;
   if ((mcu + 1) % kBatch == 0) Publish(p.drawn, mcu + 1);
-  return pastEnd;
+  return true;
 }
 
-void JpegEntropyHelper::End(JpegDecoderState& state) {
+void JpegEntropyHelper::End() {
   Ring& p = ring_;
   p.stop.store(true, std::memory_order_release);
   Publish(p.drawn, INT_MAX);
-  WaitPast(p.finished, job_ - 1);
-  state.stream = p.job.stream;
-  state.scan = p.job.scan;
 }
 
 void JpegEntropyHelper::GiveUp() {

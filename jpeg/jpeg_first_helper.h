@@ -7,9 +7,10 @@
 // the helper with the scan's tables; the drawing decodes MCUs itself until
 // the helper is awake; Join then hands the stream over at the MCU under way,
 // or keeps it when the helper is too far away; from there TakeMcu gives the
-// drawing each MCU the helper decoded, and End stops the helper and gives
-// the stream and the scan back. GiveUp ends a scan that finished before the
-// helper was awake.
+// drawing each MCU the helper decoded, and End stops the helper. GiveUp ends
+// a scan that finished before the helper was awake. When the helper falls behind (a busy machine
+// gives it no core for a while), TakeMcu takes the stream back where the helper last told of its
+// progress, and the drawing goes on alone.
 //
 // Everything that crosses from one thread to the other is in JpegHelperJob
 // (what the scan starts with, and the stream and scan at the hand-over) and
@@ -37,11 +38,25 @@ struct JpegHelperJob {
   bool handsSamples;
   JpegFastTables fast;
   JpegReadPlan reads;
-  // Set at the hand-over, and given back at the end: the MCU the helper
-  // starts from, and the stream and the scan from there on.
+  // Set at the hand-over: the MCU the helper starts from, and the stream (with
+  // a file descriptor of the helper's own) and the scan from there on.
   int32_t firstMcu;
   JpegStream stream;
   JpegScan scan;
+  // Tests: the helper is late from this MCU on (-1: never).
+  int32_t lateFrom;
+};
+
+// Where the stream and the scan stand between two MCUs: what the drawing
+// needs to go on decoding from there itself.
+struct JpegScanPoint {
+  int64_t position;  // in the file, of the next byte to read
+  uint8_t currentByte;
+  uint8_t bitPosition;
+  bool pastEnd;
+  uint16_t segmentBytesRead;
+  uint16_t mcusSinceRestart;
+  int32_t dcPredictor[4];
 };
 
 // Whether a scan of `columns` by `rows` MCUs goes through the helper: with a
@@ -75,12 +90,16 @@ class JpegEntropyHelper {
   // between the cores). True when the helper decodes from there.
   bool Join(JpegDecoderState& state, BlockBits& view, int mcu, bool handOver);
   // MCU `mcu` from what the helper handed over, reconstructed into the
-  // drawing's McuBuffer as far as the helper did not. Returns whether the
-  // data ran out in the MCU.
-  bool TakeMcu(JpegDecoderState& state, int mcu);
-  // Stops the helper (a key may have ended the picture early) and gives the
-  // stream and the scan back.
-  void End(JpegDecoderState& state);
+  // drawing's McuBuffer as far as the helper did not; *pastEnd tells whether
+  // the data ran out in the MCU. False when the helper was late with it: the
+  // drawing then has the stream and the scan back, as they stand before MCU
+  // `mcu`, and decodes from there itself.
+  bool TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd);
+  // Stops the helper (a key may have ended the picture early), without
+  // waiting for it: the scan is over, and the next one's Start waits until
+  // the helper is done with this one. The drawing's stream and scan stay as
+  // they were at the hand-over.
+  void End();
   // The scan ended before the helper was awake: it will find nothing to do.
   void GiveUp();
 

@@ -34,6 +34,18 @@ int WaitPast(const std::atomic<int>& counter, int value, std::chrono::nanosecond
   return WaitWhile(counter, value, true, spin);
 }
 
+int SpinPast(const std::atomic<int>& counter, int value, std::chrono::nanoseconds limit) {
+  int now = counter.load(std::memory_order_acquire);
+  if (now > value) return now;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (int round = 1;; ++round) {
+    _mm_pause();
+    now = counter.load(std::memory_order_acquire);
+    if (now > value) return now;
+    if (round % 64 == 0 && std::chrono::steady_clock::now() > end) return now;
+  }
+}
+
 void Publish(std::atomic<int>& counter, int value) {
   counter.store(value, std::memory_order_release);
   counter.notify_one();

@@ -32,6 +32,9 @@ int WaitWhile(const std::atomic<int>& counter, int value, bool past,
 // Waits until `counter` passes `value`.
 int WaitPast(const std::atomic<int>& counter, int value,
              std::chrono::nanoseconds spin = kSpinLimit);
+// Spins until `counter` passes `value`, for `limit` at most, never giving a
+// turn up; returns the value it last saw.
+int SpinPast(const std::atomic<int>& counter, int value, std::chrono::nanoseconds limit);
 // Stores `value` with release order and wakes a thread that sleeps on it.
 void Publish(std::atomic<int>& counter, int value);
 

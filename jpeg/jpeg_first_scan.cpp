@@ -112,9 +112,10 @@ void DecodeScan(JpegDecoderState& state) {
         helperAwaited = false;
         joined = helper.Join(state, view, mcu, state.helperFrom >= 0);
       }
-      if (joined) {
-        pastEnd = helper.TakeMcu(state, mcu);
-      } else {
+      // A helper that falls behind gives the stream back: the drawing goes on
+      // alone from this MCU.
+      if (joined && !helper.TakeMcu(state, mcu, &pastEnd)) joined = false;
+      if (!joined) {
         DecodeMcu(state, view);
         CountRestartInterval(state.stream, scan, view);
         pastEnd = state.stream.pastEnd;
@@ -128,7 +129,7 @@ void DecodeScan(JpegDecoderState& state) {
     if (mcuY >= frame.frameHeight || pastEnd || KeyWaiting(KeyPoll::kAtWork)) break;
   }
   if (joined) {
-    helper.End(state);
+    helper.End();
   } else {
     TakeBlockBits(state.stream, view);
     if (helperAwaited) helper.GiveUp();

@@ -314,6 +314,10 @@ struct JpegDecoderState {
   // awake yet; -1: from the first MCU that finds it awake, and only when it
   // is near (helperWhenAvailable).
   int32_t helperFrom;
+  // Tests make the helper late from this MCU on, as a busy machine does when
+  // it gives the helper no core: the drawing takes the decoding back. -1:
+  // never.
+  int32_t helperLateFrom;
   // The most the coefficient store may take (kJpegStoreBound; tests lower
   // it to reach the sparse store with small pictures).
   int64_t storeBound;

@@ -388,6 +388,32 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
   }
 }
 
+// A helper that falls behind (a busy machine gives it no core for a while)
+// gives the stream back at the last MCU it told of, and the drawing goes on
+// alone from there: the page is the same wherever that happens, within a
+// restart interval too.
+TEST_F(JpegFiles, TakingTheStreamBackFromALateHelperLeavesTheSamePage) {
+  for (const auto& [h, v, restartRows] :
+       {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{1, 1, 1}}) {
+    const std::string path = EncodeWithLibjpeg(1650, 1300, h, v, false, restartRows);
+    std::vector<uint32_t> plain;
+    for (int lateFrom : {-1, 0, 1, 37, 500, 5000}) {
+      SetUp();
+      OpenState state(ReadWholeFile(path));
+      RunMarkerLoop(*state);
+      state->plain = plain.empty() ? &kJpegPlainStages : nullptr;
+      state->helperFrom = 0;
+      state->helperLateFrom = lateFrom;
+      DecodeScan(*state);
+      if (plain.empty()) {
+        plain = WindowPixels();
+        continue;
+      }
+      EXPECT_EQ(Differences(plain, WindowPixels()), 0) << h << v << " late from MCU " << lateFrom;
+    }
+  }
+}
+
 // --- The path of every scan: keys and the store's bound ------------------------------------
 
 long LitPixels() {
