@@ -366,50 +366,32 @@ TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
 // The drawing may decode the first MCUs itself and hand the decoding over to
 // the helper at any MCU (where the helper is awake, when it is used as far
 // as it is available): the page is the same whatever MCU that is, within a
-// restart interval too, and when the helper is never used.
+// restart interval too, and when the helper is never used. A helper that
+// falls behind (a busy machine gives it no core for a while) gives the
+// stream back at the last MCU it told of, and the drawing goes on alone from
+// there: the page is the same wherever that happens.
 TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
   for (const auto& [h, v, restartRows] :
-       {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{0, 0, 0}}) {
+       {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{0, 0, 0}, std::tuple{1, 1, 1}}) {
     const std::string path = EncodeWithLibjpeg(1650, 1300, h, v, false, restartRows);
     std::vector<uint32_t> plain;
-    for (int from : {0, 1, 37, 1000, 5000, -1}) {
+    for (const auto& [from, lateFrom] :
+         {std::pair{0, -1}, std::pair{1, -1}, std::pair{37, -1}, std::pair{1000, -1},
+          std::pair{5000, -1}, std::pair{-1, -1}, std::pair{0, 0}, std::pair{0, 1},
+          std::pair{0, 37}, std::pair{0, 500}, std::pair{37, 5000}}) {
       SetUp();
       OpenState state(ReadWholeFile(path));
       RunMarkerLoop(*state);
       state->plain = plain.empty() ? &kJpegPlainStages : nullptr;
       state->helperFrom = from;
-      DecodeScan(*state);
-      if (plain.empty()) {
-        plain = WindowPixels();
-        continue;
-      }
-      EXPECT_EQ(Differences(plain, WindowPixels()), 0) << h << v << " from MCU " << from;
-    }
-  }
-}
-
-// A helper that falls behind (a busy machine gives it no core for a while)
-// gives the stream back at the last MCU it told of, and the drawing goes on
-// alone from there: the page is the same wherever that happens, within a
-// restart interval too.
-TEST_F(JpegFiles, TakingTheStreamBackFromALateHelperLeavesTheSamePage) {
-  for (const auto& [h, v, restartRows] :
-       {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{1, 1, 1}}) {
-    const std::string path = EncodeWithLibjpeg(1650, 1300, h, v, false, restartRows);
-    std::vector<uint32_t> plain;
-    for (int lateFrom : {-1, 0, 1, 37, 500, 5000}) {
-      SetUp();
-      OpenState state(ReadWholeFile(path));
-      RunMarkerLoop(*state);
-      state->plain = plain.empty() ? &kJpegPlainStages : nullptr;
-      state->helperFrom = 0;
       state->helperLateFrom = lateFrom;
       DecodeScan(*state);
       if (plain.empty()) {
         plain = WindowPixels();
         continue;
       }
-      EXPECT_EQ(Differences(plain, WindowPixels()), 0) << h << v << " late from MCU " << lateFrom;
+      EXPECT_EQ(Differences(plain, WindowPixels()), 0)
+          << h << v << " from MCU " << from << ", late from MCU " << lateFrom;
     }
   }
 }
