@@ -1,5 +1,6 @@
-// The helper thread of the first-scan path: its ring of decoded MCUs, the
-// helper's side of a scan and the drawing's.
+// The drawing's side of the first-scan path's helper: starting a job,
+// handing the stream over, taking the decoded MCUs (or the stream back), and
+// ending the job.
 #include "jpeg/jpeg_first_helper.h"
 
 #include <immintrin.h>
@@ -15,121 +16,13 @@
 
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_first_helper_parts.h"
+#include "jpeg/jpeg_first_helper_ring.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "jpeg/jpeg_stream.h"
-
-// The ring's ordering rule. The ring has a single producer (the helper) and
-// a single consumer (the drawing). The helper writes the slots of MCU m and
-// then stores `decoded` > m with release order; the drawing loads `decoded`
-// with acquire order before it reads those slots. The drawing stores
-// `drawn` = d with release order once it reads no slot of an MCU below d
-// again; the helper loads `drawn` with acquire order before it writes the
-// slots of MCU d - 1 + slots. The job's records cross the same way: the
-// drawing writes them before its release store of `started` (tables) or of the
-// message that hands the stream over, the helper before its release store of
-// `finished`, and each side reads them only after the acquire load that sees
-// that store. The helper publishes `decoded` by compare-and-exchange from the
-// value it last published, and the drawing takes the stream back by one from
-// the value it waits at to kTakenBack: exactly one of the two succeeds. The
-// scan point of each published value is written before its release, and read
-// only after the acquire of the drawing's successful exchange.
-
-namespace {
-
-// The blocks handed over, a whole number of MCUs of them.
-constexpr int kRingBlocks = 1024;
-// The MCUs whose samples may be handed over too.
-constexpr int kSampleSlots = kRingBlocks / 3;
-// Each side tells the other of its progress every kBatch MCUs, and before it
-// waits for the other.
-constexpr int kBatch = 16;
-
-// What crosses from one core to the other is kept small, for every cache line
-// the helper writes is one the drawing's core then fetches from it: the AC
-// coefficients of a block as 16-bit numbers (which they fit), only for blocks
-// that have any, and per MCU one line with the DC coefficients (which may
-// need 32 bits) and the rest. Each block and each MCU have cache lines of
-// their own: the helper may write them a few MCUs ahead of those the drawing
-// reads.
-struct HandedBlock {
-  alignas(64) int16_t ac[64];  // ac[0] unused
-};
-
-struct alignas(64) HandedMcu {
-  int32_t dc[kMostBlocksPerMcu];
-  uint16_t onlyDc;  // bit b: block b of the MCU has only its DC coefficient
-  bool pastEnd;     // the data ran out in the MCU
-  // The first scan component whose samples were handed over (one more than
-  // the last when none were).
-  uint8_t handedFrom;
-};
-
-// The messages of the drawing to the helper between the scan's start and
-// the hand-over, each 64 job + one of these: a round trip's ping i (from 1),
-// and the verdict.
-enum : int { kGo = 32, kStay = 33, kMessagesPerJob = 64 };
-
-// `decoded` once the drawing has taken the stream back.
-constexpr int kTakenBack = -1;
-
-// The drawing waits for an MCU of the helper this long at most before it
-// takes the decoding back: a helper that has a core decodes an MCU in well
-// under a microsecond, while a busy machine that gives its core to another
-// process does so for milliseconds. Spinning, not giving turns up: a turn
-// given up on a busy machine is a whole time slice.
-constexpr std::chrono::nanoseconds kHelperLate = std::chrono::microseconds(200);
-
-}  // namespace
-
-struct JpegHelperRing {
-  JpegHelperJob job;
-  // The helper's own MCU: its blocks' coefficients and samples, and the rows
-  // and columns of each component that the drawing reads.
-  JpegMcu mcu;
-  uint16_t rowsRead[4];
-  uint16_t columnsRead[4];
-  HandedBlock blocks[kRingBlocks];
-  HandedMcu mcus[kRingBlocks];
-  // Where the stream and the scan stand at each value `decoded` took, by
-  // that value modulo twice the slots: the helper is never that far ahead of
-  // the value the drawing waits at.
-  JpegScanPoint points[2 * kRingBlocks];
-  int blocksPerMcu = 0;
-  int slots = 0;       // MCUs the blocks hold: a power of two
-  int lastJoined = 0;  // the last job handed to the helper (the drawing's own)
-  // For the pictures of photos (grey, or two chroma components of one
-  // shape, whose samples are read only where the drawing plots) the helper
-  // may reconstruct blocks too and hand over their samples, McuBuffer as the
-  // drawing reads it: those of the chroma while the MCUs decoded ahead of the
-  // drawing fill more than half of the slots, and of every component while
-  // they fill more than three quarters. The drawing still has many MCUs
-  // ready when the helper slows down, and waits for nothing; that shares the
-  // work between the cores, whatever else keeps either of them busy.
-  alignas(64) uint8_t samples[kSampleSlots][16][16][3];
-  // A scan is a job, numbered from 1. Waking the helper may take
-  // milliseconds (a processor left idle sleeps, under some virtual machines
-  // until the host's next tick), so the drawing does not wait for it: it
-  // decodes MCUs itself until the helper is awake, then hands the stream
-  // over at the next MCU, or keeps it when the helper is too far away or the
-  // scan ends first.
-  alignas(64) std::atomic<int> started{0};   // the last job started: bumped to start the helper
-  alignas(64) std::atomic<int> awake{0};     // the job the helper is awake for
-  alignas(64) std::atomic<int> message{0};   // the drawing's pings and verdict
-  alignas(64) std::atomic<int> pong{0};      // the helper's answer to a ping
-  alignas(64) std::atomic<int> finished{0};  // the last job the helper is done with
-  alignas(64) std::atomic<int> decoded{0};   // MCUs handed over
-  alignas(64) std::atomic<int> drawn{0};     // MCUs whose slots are free again
-  std::atomic<bool> stop{false};
-};
 
 namespace {
 
 using Ring = JpegHelperRing;
-
-Ring ring;
-
-// How long the helper spins for the job of a later picture.
-constexpr std::chrono::nanoseconds kNextJobSpin = std::chrono::microseconds(20);
 
 // Round trips timed, after a first one; the quickest counts.
 constexpr int kPings = 8;
@@ -140,167 +33,6 @@ constexpr auto kNearRoundTrip = std::chrono::nanoseconds(300);
 // An awake helper answers at once; one that does not within this long has no
 // core at the moment.
 constexpr auto kPongLate = std::chrono::microseconds(200);
-
-// The component the helper starts reconstructing an MCU from, `ahead` MCUs
-// ahead of the drawing.
-int HandedFrom(const Ring& p, const JpegScan& scan, int ahead) {
-  const int none = scan.componentCount + 1;
-  if (!p.job.handsSamples || 2 * ahead <= p.slots) return none;
-  return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
-}
-
-// Where the stream and the scan stand now.
-JpegScanPoint PointOf(const JpegStream& stream, const JpegScan& scan) {
-  return {JpegFilePosition(stream),
-          stream.currentByte,
-          stream.bitPosition,
-          stream.pastEnd,
-          stream.segmentBytesRead,
-          scan.mcusSinceRestart,
-          {scan.dcPredictor[0], scan.dcPredictor[1], scan.dcPredictor[2], scan.dcPredictor[3]}};
-}
-
-JpegScanPoint& PointAt(Ring& p, int mcu) {
-  return p.points[mcu & (2 * p.slots - 1)];
-}
-
-// Tells the drawing that the MCUs before `mcu` are handed over, with the
-// stream and the scan as they stand before `mcu` (the view's bits taken
-// first). False when the drawing has taken the stream back meanwhile.
-bool PublishDecoded(Ring& p, int mcu, JpegStream& stream, const JpegScan& scan, BlockBits& view,
-                    int& published) {
-  TakeBlockBits(stream, view);
-  PointAt(p, mcu) = PointOf(stream, scan);
-  int expected = published;
-  if (!p.decoded.compare_exchange_strong(expected, mcu, std::memory_order_release,
-                                         std::memory_order_relaxed))
-    return false;
-  p.decoded.notify_one();
-  published = mcu;
-  return true;
-}
-
-// The helper's part of a scan: MCU after MCU as DecodeScan's loop would,
-// until the picture is done, its data has run out, it is told to stop or the
-// drawing has taken the stream back.
-void DecodeMcusAhead(Ring& p) {
-  JpegHelperJob& job = p.job;
-  JpegStream& stream = job.stream;
-  JpegScan& scan = job.scan;
-  int mcu = job.firstMcu;
-  int drawn = mcu;      // as last heard
-  int published = mcu;  // `decoded` as the helper last set it
-  // The view of the data goes on from one MCU to the next, and the reader is
-  // brought up to date when the restart interval ends and when the helper
-  // stops.
-  BlockBits view;
-  // A block's AC coefficients as they are handed over.
-  alignas(16) int16_t ac[64];
-  for (int32_t row = mcu / job.columns; row < job.rows; ++row) {
-    if (job.handsSamples)
-      RowsRead(job.reads, job.frame, scan, job.fast, row * 8 * scan.mcuBlocksV[1], p.rowsRead);
-    for (int32_t column = row == job.firstMcu / job.columns ? job.firstMcu % job.columns : 0;
-         column < job.columns; ++column, ++mcu) {
-      if (mcu - drawn >= p.slots) {
-        if (!PublishDecoded(p, mcu, stream, scan, view, published)) return;
-        drawn = WaitPast(p.drawn, mcu - p.slots);
-      }
-      if (mcu == job.lateFrom) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      // The drawing's progress and the stop share a cache line that the
-      // drawing's core writes: looked at once a batch.
-      if (mcu % kBatch == 0) {
-        if (p.stop.load(std::memory_order_acquire)) {
-          TakeBlockBits(stream, view);
-          return;
-        }
-        drawn = std::max(drawn, p.drawn.load(std::memory_order_acquire));
-      }
-      const int slot = mcu & (p.slots - 1);
-      const int from = HandedFrom(p, scan, mcu - drawn);
-      if (from <= scan.componentCount)
-        ColumnsRead(job.reads, job.frame, scan, column, p.columnsRead);
-      HandedMcu& handed = p.mcus[slot];
-      BlockCoefficients& coefficients = p.mcu.blockCoefficients;
-      handed.onlyDc = 0;
-      int b = 0;
-      for (int k = 1; k <= scan.componentCount; ++k)
-        for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
-          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
-            int32_t dc;
-            const bool onlyDc =
-                DecodeBlockInViewAs16Bits(stream, scan, job.lookups, k, ac, &dc, view);
-            handed.dc[b] = dc;
-            if (onlyDc)
-              handed.onlyDc = static_cast<uint16_t>(handed.onlyDc | 1 << b);
-            else
-              CopyAc(ac, p.blocks[slot * p.blocksPerMcu + b].ac);
-            if (k >= from) {
-              UnpackAc(ac, coefficients);
-              coefficients[0] = dc;
-              ReconstructBlockFast(
-                  job.fast, job.quantTables[job.frame.limited[k].quantTable], coefficients, onlyDc,
-                  BlockOfMcu(p.rowsRead, p.columnsRead, k, hb, vb), p.mcu.McuBuffer);
-            }
-          }
-      if (from == 1) CopyMcuSamples(scan, p.columnsRead, p.mcu.McuBuffer, p.samples[slot]);
-      if (from == 2 && scan.componentCount == 3)
-        CopyColumns(ChromaColumns(scan, p.columnsRead), 8 * scan.mcuBlocksV[2], p.mcu.McuBuffer,
-                    p.samples[slot]);
-      handed.handedFrom = static_cast<uint8_t>(from);
-      CountRestartInterval(stream, scan, view);
-      handed.pastEnd = stream.pastEnd;
-      if (stream.pastEnd) {
-        PublishDecoded(p, mcu + 1, stream, scan, view, published);
-        return;
-      }
-      if ((mcu + 1) % kBatch == 0 && !PublishDecoded(p, mcu + 1, stream, scan, view, published))
-        return;
-    }
-  }
-  PublishDecoded(p, mcu, stream, scan, view, published);
-}
-
-// Whether the helper decodes `job`: it answers the drawing's pings at once
-// until the verdict on the job comes, or a message on a later job shows that
-// this one was done without it.
-bool AwaitVerdict(Ring& p, int job) {
-  int answered = 0;
-  for (int message = p.message.load(std::memory_order_acquire);;) {
-    const int messageJob = message / kMessagesPerJob;
-    const int what = message % kMessagesPerJob;
-    if (messageJob > job) return false;
-    if (messageJob == job) {
-      if (what == kGo || what == kStay) return what == kGo;
-      if (what != answered) {
-        answered = what;
-        p.pong.store(message, std::memory_order_release);
-      }
-    }
-    message = WaitWhile(p.message, message, false);
-  }
-}
-
-[[noreturn]] void RunHelper() {
-  Ring& p = ring;
-  int done = 0;
-  for (;;) {
-    // The first job comes soon after the thread is made, while the file's
-    // headers are read: that wait spins a while before it sleeps. The next
-    // one comes with the next picture, after a key: spinning for it would
-    // only spend processor time, and the drawing does not wait for a helper
-    // that is not awake yet.
-    const int job = WaitPast(p.started, done, done == 0 ? kSpinLimit : kNextJobSpin);
-    done = job;
-    Publish(p.awake, job);
-    if (AwaitVerdict(p, job)) {
-      DecodeMcusAhead(p);
-      // The helper reads the file through a descriptor of its own, which the
-      // drawing may close once it has taken the stream back.
-      close(p.job.stream.file);
-    }
-    Publish(p.finished, job);
-  }
-}
 
 int BlocksPerMcu(const JpegScan& scan) {
   int blocks = 0;
@@ -357,7 +89,7 @@ bool HelperIsNear(Ring& p, int job) {
 // The helper thread, made at the first call.
 pthread_t HelperThread() {
   static const pthread_t thread = [] {
-    std::thread helper(RunHelper);
+    std::thread helper(RunJpegHelper);
     const pthread_t handle = helper.native_handle();
     helper.detach();
     return handle;
@@ -388,7 +120,7 @@ void PrepareJpegHelper() {
   if (TwoCores()) HelperThread();
 }
 
-JpegEntropyHelper::JpegEntropyHelper() : ring_(ring) {}
+JpegEntropyHelper::JpegEntropyHelper() : ring_(HelperRing()) {}
 
 void JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, int32_t rows) {
   Ring& p = ring_;

@@ -1,0 +1,176 @@
+// The helper thread of the first-scan path: it waits for a job, answers the
+// drawing's pings, and decodes the MCUs of the scan ahead of the drawing
+// into the ring until the scan is done, it is told to stop or the drawing
+// takes the stream back.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "jpeg/jpeg_first_draw.h"
+#include "jpeg/jpeg_first_entropy.h"
+#include "jpeg/jpeg_first_helper_parts.h"
+#include "jpeg/jpeg_first_helper_ring.h"
+#include "jpeg/jpeg_reconstruct.h"
+
+namespace {
+
+using Ring = JpegHelperRing;
+
+Ring ring;
+
+// How long the helper spins for the job of a later picture.
+constexpr std::chrono::nanoseconds kNextJobSpin = std::chrono::microseconds(20);
+
+// The component the helper starts reconstructing an MCU from, `ahead` MCUs
+// ahead of the drawing.
+int HandedFrom(const Ring& p, const JpegScan& scan, int ahead) {
+  const int none = scan.componentCount + 1;
+  if (!p.job.handsSamples || 2 * ahead <= p.slots) return none;
+  return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
+}
+
+// Tells the drawing that the MCUs before `mcu` are handed over, with the
+// stream and the scan as they stand before `mcu` (the view's bits taken
+// first). False when the drawing has taken the stream back meanwhile.
+bool PublishDecoded(Ring& p, int mcu, JpegStream& stream, const JpegScan& scan, BlockBits& view,
+                    int& published) {
+  TakeBlockBits(stream, view);
+  PointAt(p, mcu) = PointOf(stream, scan);
+  int expected = published;
+  if (!p.decoded.compare_exchange_strong(expected, mcu, std::memory_order_release,
+                                         std::memory_order_relaxed))
+    return false;
+  p.decoded.notify_one();
+  published = mcu;
+  return true;
+}
+
+// The helper's part of a scan: MCU after MCU as DecodeScan's loop would,
+// until the picture is done, its data has run out, it is told to stop or the
+// drawing has taken the stream back.
+void DecodeMcusAhead(Ring& p) {
+  JpegHelperJob& job = p.job;
+  JpegStream& stream = job.stream;
+  JpegScan& scan = job.scan;
+  int mcu = job.firstMcu;
+  int drawn = mcu;      // as last heard
+  int published = mcu;  // `decoded` as the helper last set it
+  // The view of the data goes on from one MCU to the next, and the reader is
+  // brought up to date when the restart interval ends and when the helper
+  // stops.
+  BlockBits view;
+  // A block's AC coefficients as they are handed over.
+  alignas(16) int16_t ac[64];
+  for (int32_t row = mcu / job.columns; row < job.rows; ++row) {
+    if (job.handsSamples)
+      RowsRead(job.reads, job.frame, scan, job.fast, row * 8 * scan.mcuBlocksV[1], p.rowsRead);
+    for (int32_t column = row == job.firstMcu / job.columns ? job.firstMcu % job.columns : 0;
+         column < job.columns; ++column, ++mcu) {
+      if (mcu - drawn >= p.slots) {
+        if (!PublishDecoded(p, mcu, stream, scan, view, published)) return;
+        drawn = WaitPast(p.drawn, mcu - p.slots);
+      }
+      if (mcu == job.lateFrom) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // The drawing's progress and the stop share a cache line that the
+      // drawing's core writes: looked at once a batch.
+      if (mcu % kBatch == 0) {
+        if (p.stop.load(std::memory_order_acquire)) {
+          TakeBlockBits(stream, view);
+          return;
+        }
+        drawn = std::max(drawn, p.drawn.load(std::memory_order_acquire));
+      }
+      const int slot = mcu & (p.slots - 1);
+      const int from = HandedFrom(p, scan, mcu - drawn);
+      if (from <= scan.componentCount)
+        ColumnsRead(job.reads, job.frame, scan, column, p.columnsRead);
+      HandedMcu& handed = p.mcus[slot];
+      BlockCoefficients& coefficients = p.mcu.blockCoefficients;
+      handed.onlyDc = 0;
+      int b = 0;
+      for (int k = 1; k <= scan.componentCount; ++k)
+        for (int vb = 1; vb <= scan.mcuBlocksV[k]; ++vb)
+          for (int hb = 1; hb <= scan.mcuBlocksH[k]; ++hb, ++b) {
+            int32_t dc;
+            const bool onlyDc =
+                DecodeBlockInViewAs16Bits(stream, scan, job.lookups, k, ac, &dc, view);
+            handed.dc[b] = dc;
+            if (onlyDc)
+              handed.onlyDc = static_cast<uint16_t>(handed.onlyDc | 1 << b);
+            else
+              CopyAc(ac, p.blocks[slot * p.blocksPerMcu + b].ac);
+            if (k >= from) {
+              UnpackAc(ac, coefficients);
+              coefficients[0] = dc;
+              ReconstructBlockFast(
+                  job.fast, job.quantTables[job.frame.limited[k].quantTable], coefficients, onlyDc,
+                  BlockOfMcu(p.rowsRead, p.columnsRead, k, hb, vb), p.mcu.McuBuffer);
+            }
+          }
+      if (from == 1) CopyMcuSamples(scan, p.columnsRead, p.mcu.McuBuffer, p.samples[slot]);
+      if (from == 2 && scan.componentCount == 3)
+        CopyColumns(ChromaColumns(scan, p.columnsRead), 8 * scan.mcuBlocksV[2], p.mcu.McuBuffer,
+                    p.samples[slot]);
+      handed.handedFrom = static_cast<uint8_t>(from);
+      CountRestartInterval(stream, scan, view);
+      handed.pastEnd = stream.pastEnd;
+      if (stream.pastEnd) {
+        PublishDecoded(p, mcu + 1, stream, scan, view, published);
+        return;
+      }
+      if ((mcu + 1) % kBatch == 0 && !PublishDecoded(p, mcu + 1, stream, scan, view, published))
+        return;
+    }
+  }
+  PublishDecoded(p, mcu, stream, scan, view, published);
+}
+
+// Whether the helper decodes `job`: it answers the drawing's pings at once
+// until the verdict on the job comes, or a message on a later job shows that
+// this one was done without it.
+bool AwaitVerdict(Ring& p, int job) {
+  int answered = 0;
+  for (int message = p.message.load(std::memory_order_acquire);;) {
+    const int messageJob = message / kMessagesPerJob;
+    const int what = message % kMessagesPerJob;
+    if (messageJob > job) return false;
+    if (messageJob == job) {
+      if (what == kGo || what == kStay) return what == kGo;
+      if (what != answered) {
+        answered = what;
+        p.pong.store(message, std::memory_order_release);
+      }
+    }
+    message = WaitWhile(p.message, message, false);
+  }
+}
+
+}  // namespace
+
+JpegHelperRing& HelperRing() {
+  return ring;
+}
+
+[[noreturn]] void RunJpegHelper() {
+  Ring& p = ring;
+  int done = 0;
+  for (;;) {
+    // The first job comes soon after the thread is made, while the file's
+    // headers are read: that wait spins a while before it sleeps. The next
+    // one comes with the next picture, after a key: spinning for it would
+    // only spend processor time, and the drawing does not wait for a helper
+    // that is not awake yet.
+    const int job = WaitPast(p.started, done, done == 0 ? kSpinLimit : kNextJobSpin);
+    done = job;
+    Publish(p.awake, job);
+    if (AwaitVerdict(p, job)) {
+      DecodeMcusAhead(p);
+      // The helper reads the file through a descriptor of its own, which the
+      // drawing may close once it has taken the stream back.
+      close(p.job.stream.file);
+    }
+    Publish(p.finished, job);
+  }
+}
