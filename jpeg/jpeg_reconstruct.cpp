@@ -77,7 +77,9 @@ void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast) {
 
 // --- Sums ----------------------------------------------------------------------------
 
-__attribute__((target_clones("avx2", "default"))) void SumSparseBlock(
+namespace {
+
+__attribute__((target_clones("avx2", "default"))) void SumSparse(
     const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
     uint32_t (&sums)[64]) {
   std::memset(sums, 0, sizeof sums);
@@ -87,6 +89,16 @@ __attribute__((target_clones("avx2", "default"))) void SumSparseBlock(
     const int32_t* basis = fast.wideBasisByZigzag[z];
     for (int p = 0; p < 64; ++p) sums[p] += weight * static_cast<uint32_t>(basis[p]);
   }
+}
+
+}  // namespace
+
+// Callers in other files reach the clones through this plain function:
+// clang links a call to a function with clones only where the declaration
+// carries the attribute too.
+void SumSparseBlock(const JpegFastTables& fast, const uint16_t* q,
+                    const BlockCoefficients& coefficients, uint32_t (&sums)[64]) {
+  SumSparse(fast, q, coefficients, sums);
 }
 
 // --- Stored blocks ----------------------------------------------------------------------
