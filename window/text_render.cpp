@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ struct SizeCache {
   CachedGlyph glyphs[256];
 };
 
-// A few sizes per font, reused in turn; sizes above kCachedPixels are
-// rendered each time instead of filling memory with large bitmaps.
+// A few sizes per font, reused in turn; sizes above kCachedPixels are not
+// kept whole, so as not to fill memory with large bitmaps (see LargeCache).
 constexpr int kCachedSizes = 4;
 constexpr int kCachedPixels = 256;
 
@@ -152,6 +153,40 @@ GlyphBounds BoundsOfGlyph(LoadedFont& font, int pixels, uint8_t byte) {
           (box.yMin >> 6) - 1};
 }
 
+// Of the glyphs above kCachedPixels, per font: the bounds of every byte at
+// the last such size, and the last few bitmaps rendered. A drawing may place
+// one large text thousands of times, and loading its glyphs again each time
+// took most of a second a thousand texts.
+constexpr int kLargeRendered = 4;
+struct LargeCache {
+  int pixels = 0;
+  bool boundsLoaded[256] = {};
+  GlyphBounds bounds[256] = {};
+  int renderedPixels[kLargeRendered] = {};
+  int renderedByte[kLargeRendered] = {};
+  CachedGlyph rendered[kLargeRendered];
+  int nextRendered = 0;
+};
+LargeCache largeCaches[2];
+
+LargeCache& LargeCacheOf(LoadedFont& font) {
+  return largeCaches[&font - fonts];
+}
+
+// BoundsOfGlyph through the cache.
+GlyphBounds CachedBoundsOfGlyph(LoadedFont& font, int pixels, uint8_t byte) {
+  LargeCache& cache = LargeCacheOf(font);
+  if (cache.pixels != pixels) {
+    cache.pixels = pixels;
+    std::fill(std::begin(cache.boundsLoaded), std::end(cache.boundsLoaded), false);
+  }
+  if (!cache.boundsLoaded[byte]) {
+    cache.bounds[byte] = BoundsOfGlyph(font, pixels, byte);
+    cache.boundsLoaded[byte] = true;
+  }
+  return cache.bounds[byte];
+}
+
 // Renders a glyph at the size into `glyph`.
 void RenderGlyph(LoadedFont& font, int pixels, uint8_t byte, CachedGlyph& glyph) {
   glyph.loaded = true;
@@ -175,11 +210,19 @@ void RenderGlyph(LoadedFont& font, int pixels, uint8_t byte, CachedGlyph& glyph)
 
 // The glyph of a byte at the size, from the cache where it is kept.
 const CachedGlyph& GlyphOf(const TextStyle& style, int pixels, uint8_t byte) {
-  static CachedGlyph uncached;
   LoadedFont& font = fonts[FontIndex(style)];
   if (pixels > kCachedPixels) {
-    RenderGlyph(font, pixels, byte, uncached);
-    return uncached;
+    LargeCache& cache = LargeCacheOf(font);
+    for (int i = 0; i < kLargeRendered; ++i)
+      if (cache.rendered[i].loaded && cache.renderedPixels[i] == pixels &&
+          cache.renderedByte[i] == byte)
+        return cache.rendered[i];
+    const int i = cache.nextRendered;
+    cache.nextRendered = (i + 1) % kLargeRendered;
+    cache.renderedPixels[i] = pixels;
+    cache.renderedByte[i] = byte;
+    RenderGlyph(font, pixels, byte, cache.rendered[i]);
+    return cache.rendered[i];
   }
   SizeCache* caches = sizeCaches[FontIndex(style)];
   SizeCache* cache = nullptr;
@@ -216,7 +259,7 @@ TextExtent MeasureText(const char* text, const TextStyle& style) {
   for (const char* c = text; *c; ++c) {
     // A large glyph is measured without rendering it: the advance is the same.
     if (pixels > kCachedPixels) {
-      const GlyphBounds bounds = BoundsOfGlyph(*font, pixels, static_cast<uint8_t>(*c));
+      const GlyphBounds bounds = CachedBoundsOfGlyph(*font, pixels, static_cast<uint8_t>(*c));
       if (bounds.present) width += bounds.advance;
       continue;
     }
@@ -265,12 +308,31 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
         break;
     }
   };
+  // The points of the text's frame that land on the page: u from uLow to
+  // uHigh, v from vLow to vHigh. A glyph's bits are walked only there: a
+  // large one lies mostly off the page, and walking all of it cost a
+  // millisecond a glyph.
+  int64_t uLow, uHigh, vLow, vHigh;
+  switch (direction) {
+    case 90:
+      uLow = y - (kPageHeight - 1), uHigh = y, vLow = -x, vHigh = kPageWidth - 1 - x;
+      break;
+    case 180:
+      uLow = x - (kPageWidth - 1), uHigh = x, vLow = y - (kPageHeight - 1), vHigh = y;
+      break;
+    case 270:
+      uLow = -y, uHigh = kPageHeight - 1 - y, vLow = x - (kPageWidth - 1), vHigh = x;
+      break;
+    default:
+      uLow = -x, uHigh = kPageWidth - 1 - x, vLow = -y, vHigh = kPageHeight - 1 - y;
+      break;
+  }
   LoadedFont& font = fonts[FontIndex(style)];
   for (const char* c = text; *c; ++c) {
     // A large glyph (up to 4096 pixels, most of it off the page) is rendered
     // only when its box reaches the page: the pixels it plots are the same.
     if (pixels > kCachedPixels) {
-      const GlyphBounds bounds = BoundsOfGlyph(font, pixels, static_cast<uint8_t>(*c));
+      const GlyphBounds bounds = CachedBoundsOfGlyph(font, pixels, static_cast<uint8_t>(*c));
       if (!bounds.present) continue;
       int64_t x1, y1, x2, y2;
       place(u + bounds.left, baseline - bounds.top, x1, y1);
@@ -285,13 +347,28 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
     if (!glyph.present) continue;
     const int64_t left = u + glyph.left;
     const int64_t top = baseline - glyph.top;
-    for (unsigned row = 0; row < glyph.rows; ++row) {
-      const unsigned char* bits = glyph.bits.data() + static_cast<ptrdiff_t>(row) * glyph.pitch;
-      for (unsigned column = 0; column < glyph.width; ++column) {
-        if (!(bits[column >> 3] & (0x80 >> (column & 7)))) continue;
-        int64_t px, py;
-        place(left + column, top + row, px, py);
-        PagePlot(page, px, py, colour);
+    const int64_t firstRow = std::max<int64_t>(0, vLow - top);
+    const int64_t lastRow = std::min<int64_t>(int64_t{glyph.rows} - 1, vHigh - top);
+    const int64_t firstColumn = std::max<int64_t>(0, uLow - left);
+    const int64_t lastColumn = std::min<int64_t>(int64_t{glyph.width} - 1, uHigh - left);
+    // Within those bounds every bit lands on the page: one step along the
+    // writing moves the page point by (stepX, stepY). Bytes without a set
+    // bit are passed whole.
+    int64_t stepX, stepY, originX, originY;
+    place(1, 0, stepX, stepY);
+    place(0, 0, originX, originY);
+    stepX -= originX, stepY -= originY;
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+      const unsigned char* bits = glyph.bits.data() + row * glyph.pitch;
+      int64_t px, py;
+      place(left + firstColumn, top + row, px, py);
+      for (int64_t column = firstColumn; column <= lastColumn; ++column, px += stepX, py += stepY) {
+        const unsigned char byte = bits[column >> 3];
+        if (byte == 0 && (column & 7) == 0 && column + 7 <= lastColumn) {
+          column += 7, px += 7 * stepX, py += 7 * stepY;
+          continue;
+        }
+        if (byte & (0x80 >> (column & 7))) page.pixels[py][px] = colour;
       }
     }
     u += glyph.advance;

@@ -996,17 +996,30 @@ void WriteDxfStructureFiles(Write write) {
   // A pattern line offset by the smallest double: the boundary lies across
   // infinitely many of its lines (their count was a NaN turned into an
   // integer, found by the fuzz target).
-  write("hatch-pattern-offset-4e-324",
-        Entities(Keyword("HATCH") + Group(70, "0") + Group(91, "1") + Group(92, "2") +
-                 Group(72, "1") + Group(73, "1") + Group(93, "3") + Group(10, "0") +
-                 Group(20, "1") + Group(10, "1") + Group(20, "1") + Group(10, "0") +
-                 Group(20, "2") + Group(97, "0") + Group(75, "0") + Group(78, "1") +
-                 Group(53, "0") + Group(43, "0") + Group(44, "0") + Group(45, "4e-324") +
-                 Group(46, "4e-324") + Group(79, "0")));
+  write(
+      "hatch-pattern-offset-4e-324",
+      Entities(Keyword("HATCH") + Group(70, "0") + Group(91, "1") + Group(92, "2") +
+               Group(72, "1") + Group(73, "1") + Group(93, "3") + Group(10, "0") + Group(20, "1") +
+               Group(10, "1") + Group(20, "1") + Group(10, "0") + Group(20, "2") + Group(97, "0") +
+               Group(75, "0") + Group(78, "1") + Group(53, "0") + Group(43, "0") + Group(44, "0") +
+               Group(45, "4e-324") + Group(46, "4e-324") + Group(79, "0")));
   write("hatch-edges-of-unknown-types",
         Entities(Keyword("HATCH") + Group(70, "1") + Group(91, "2") + Group(92, "0") +
                  Group(93, "2") + Group(72, "9") + Group(72, "-1") + Group(92, "2") +
                  Group(93, "1") + Group(10, "1") + Group(20, "1") + Group(75, "7")));
+  // 10,000 references of a text of 220 capitals whose glyphs are 900 pixels
+  // high, most of each off the page: the window loaded every glyph of it
+  // again for every reference, and walked every bit of the glyphs it drew,
+  // twenty seconds in all.
+  write("text-of-900-pixels-10000-times",
+        Extents("0", "0", "16", "12") +
+            Block("TX", Keyword("TEXT") + Group(10, "5") + Group(20, "8.6") + Group(40, "13") +
+                            Group(1, std::string(220, 'W'))) +
+            Block("T100", Insert("TX", Group(70, "10") + Group(71, "10") + Group(44, "0") +
+                                           Group(45, "0"))) +
+            Block("T10000", Insert("T100", Group(70, "10") + Group(71, "10") + Group(44, "0") +
+                                               Group(45, "0"))) +
+            Entities(Insert("T10000")));
   // MTEXT of a megabyte: in one group, and in pieces of 250 characters.
   std::string pieces;
   for (int i = 0; i < 4200; ++i) pieces += Group(3, std::string(249, 'x') + "\\");
