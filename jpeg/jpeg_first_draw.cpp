@@ -156,8 +156,11 @@ void PlanColumnsRead(JpegDecoderState& state, int32_t column) {
 // Done once per chroma sample instead of once per pixel. The samples are
 // first copied out of their triples, so that the compiler vectorises the
 // arithmetic; with AVX2 eight samples at a time.
-__attribute__((target_clones("avx2", "default"))) void ComputeChromaOffsets(
-    const McuSamples& mcuSamples, int columns, JpegFastTables& fast) {
+namespace {
+
+__attribute__((target_clones("avx2", "default"))) void ComputeOffsets(const McuSamples& mcuSamples,
+                                                                      int columns,
+                                                                      JpegFastTables& fast) {
   const uint8_t* samples = &mcuSamples[0][0][0];
   const int count = 16 * columns;
   int32_t cb[256];
@@ -171,6 +174,15 @@ __attribute__((target_clones("avx2", "default"))) void ComputeChromaOffsets(
     fast.chromaOffsets[1][i] = static_cast<int16_t>(DivideBy100(34 * cb[i] + 71 * cr[i]));
     fast.chromaOffsets[2][i] = static_cast<int16_t>(DivideBy100(177 * cb[i]));
   }
+}
+
+}  // namespace
+
+// Other files (the tests) reach the clones through this plain function:
+// clang links a call to a function with clones only where the declaration
+// carries the attribute too.
+void ComputeChromaOffsets(const McuSamples& samples, int columns, JpegFastTables& fast) {
+  ComputeOffsets(samples, columns, fast);
 }
 
 namespace {
@@ -336,7 +348,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
     // Many pixels: the colours of every pixel first, so that the loop only
     // picks them out: about 25% more pixels per second on photos that fit the
     // window.
-    ComputeChromaOffsets(state.mcu.McuBuffer, 8 * scan.mcuBlocksH[2], state.fast);
+    ComputeOffsets(state.mcu.McuBuffer, 8 * scan.mcuBlocksH[2], state.fast);
     alignas(32) uint32_t colours[256];
     ComputeMcuColours(state, width, pattern == ChromaRows::kHalved, colours);
     for (int i = 0; i < rowCount; ++i)
