@@ -316,6 +316,7 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
   if (!(std::fabs(spacing) > 0) || !std::isfinite(spacing) || !std::isfinite(shift)) return;
   // The lines that cross the boundaries' box.
   double low = INFINITY, high = -INFINITY;
+  double start = INFINITY, end = -INFINITY;  // along the lines
   int counted = 0;
   for (int i = 0; i < b.loopCount; ++i) {
     if (!LoopCounts(b, i, style)) continue;
@@ -324,6 +325,8 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
       const double* p = b.points + 2 * (loop.first + j);
       const double across = (p[0] - baseX) * nx + (p[1] - baseY) * ny;
       low = std::fmin(low, across), high = std::fmax(high, across);
+      const double along = p[0] * dx + p[1] * dy;
+      start = std::fmin(start, along), end = std::fmax(end, along);
     }
     counted += loop.count;
   }
@@ -355,12 +358,29 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
   }
   // Gaps alone draw nothing.
   if (!anyDrawn) return;
+  // Pixels in the window to a unit along the lines.
+  const double linePixels =
+      state.scale * std::hypot(axes.xx * dx + axes.xy * dy, axes.yx * dx + axes.yy * dy);
   // Dashes that repeat within a pixel in the window paint a whole line: it is
   // drawn as one.
-  const double periodPixels = dashLength * state.scale *
-                              std::hypot(axes.xx * dx + axes.xy * dy, axes.yx * dx + axes.yy * dy);
+  const double periodPixels = dashLength * linePixels;
   const bool dashed =
       dashCount > 0 && dashLength > 0 && std::isfinite(dashLength) && !(periodPixels < 1);
+  // Counted in whole lines: far from the origin a step can be too small
+  // to move a double.
+  const int64_t lines = static_cast<int64_t>((last - first) / step) + 1;
+  // The picture's budget for patterns: a family that would pass it is left
+  // out whole, so that what is drawn of a pattern is never a part of it.
+  // A line's work is its crossings and its pixels, at most the boundaries'
+  // length along it and never more than the window's diagonal.
+  const double diagonal = std::hypot(state.screenX1 + 1.0, state.screenY1 + 1.0);
+  const double work = static_cast<double>(lines) *
+                      (counted + std::fmin(std::fabs((end - start) * linePixels), diagonal));
+  if (state.patternWork + work > state.patternWorkLimit) {
+    ++state.patternsLeftOut;
+    return;
+  }
+  state.patternWork += work;
   const size_t mark = state.arena.used;
   auto* crossings = static_cast<double*>(ArenaTake(state.arena, sizeof(double) * (counted + 1)));
   if (!crossings) {
@@ -368,9 +388,6 @@ void DrawPatternFamily(DxfReaderState& state, const DxfTransform& axes, const Bo
     state.arena.full = false;
     return;
   }
-  // Counted in whole lines: far from the origin a step can be too small
-  // to move a double.
-  const int64_t lines = static_cast<int64_t>((last - first) / step) + 1;
   for (int64_t line = 0; line < lines; ++line) {
     const double k = first + static_cast<double>(line) * step;
     const double ox = baseX + k * offsetX, oy = baseY + k * offsetY;
@@ -488,6 +505,7 @@ void PlaceHatch(DxfReaderState& state, const DxfEntityRecord* record, const DxfT
         }
       }
       finish();
+      state.patternWork += static_cast<double>(kMaxDashes - dashBudget);
     }
   }
   state.arena.used = mark;

@@ -131,6 +131,11 @@ constexpr int kMaxDxfInsertDepth = 16;
 // The entities one drawing places at most; what is beyond is counted and
 // said on the console.
 constexpr int64_t kMaxDxfPlacedEntities = 20000000;
+// The work of all the hatch patterns of one picture at most, in crossings of
+// a pattern line with a boundary piece and in dashes: past it, a pattern's
+// families are left out (their hatches keep their outlines) and the console
+// says how many.
+constexpr double kMaxDxfPatternWork = 5e7;
 
 // The two passes over a file: the first finds the bounds and keeps the
 // blocks and layers, the second draws.
@@ -198,6 +203,10 @@ struct DxfReaderState {
   int64_t placedLimit;
   int64_t placed;
   double leftOut;
+  // The hatch patterns' work so far in this pass, its limit, and the
+  // families left out past it.
+  double patternWork, patternWorkLimit;
+  int64_t patternsLeftOut;
   // A key came while a long placement went on: the pass ends.
   bool stopped;
   // A block's box is being found: entities are measured, not counted.
@@ -470,6 +479,9 @@ void PlaceHatch(DxfReaderState& state, const DxfEntityRecord* record, const DxfT
 // The entities a drawing places at most: kMaxDxfPlacedEntities, less where
 // a test or the fuzz target wants quicker runs.
 extern int64_t dxfPlacedLimit;
+// The work of a picture's hatch patterns at most: kMaxDxfPatternWork, less
+// for the fuzz target.
+extern double dxfPatternWorkLimit;
 
 // The scan loop over the open file, one pass.
 void RunDxfScan(DxfReaderState& state);

@@ -8,6 +8,7 @@
 #include "window/graph_window.h"
 
 int64_t dxfPlacedLimit = kMaxDxfPlacedEntities;
+double dxfPatternWorkLimit = kMaxDxfPatternWork;
 
 namespace {
 
@@ -191,6 +192,8 @@ void RunAgain(DxfReaderState& state) {
   state.currentBlock = -1;
   state.placed = 0;
   state.leftOut = 0;
+  state.patternWork = 0;
+  state.patternsLeftOut = 0;
   state.missedBlock = false;
   RunDxfScan(state);
 }
@@ -211,6 +214,7 @@ void DrawDxfFile(const char* fileName, bool sketched) {
   state.pointColour = static_cast<uint8_t>(MakeRgbColor(255, 255, 255) & 0xFF);
   std::snprintf(state.codePage, sizeof state.codePage, "ANSI_1252");
   state.placedLimit = dxfPlacedLimit;
+  state.patternWorkLimit = dxfPatternWorkLimit;
   ResetDxfArena(state.arena);
   try {
     state.pass = DxfPass::kMeasure;
@@ -248,4 +252,9 @@ void DrawDxfFile(const char* fileName, bool sketched) {
         "The drawing places more than %lld entities: the first %lld are drawn, %.0f left out\n",
         static_cast<long long>(state.placedLimit), static_cast<long long>(state.placedLimit),
         state.leftOut);
+  if (state.patternsLeftOut > 0 && !state.stopped)
+    std::printf(
+        "The drawing's hatch patterns need more than %.0f steps: %lld of their families are "
+        "left out, drawn as outlines\n",
+        state.patternWorkLimit, static_cast<long long>(state.patternsLeftOut));
 }

@@ -325,9 +325,10 @@ TEST_F(DxfDrawing, SolidHatchesFillAroundTheirIslands) {
   EXPECT_EQ(ignoring.back(), "FillPolygon 5 100 499 300 499 300 299 100 299 100 499");
   // Two outer paths apart from each other: two fills, no edge between them.
   SetUp();
-  const Calls apart = Draw(Framed(Hatch(Joined(
-      {{{2, "SOLID"}, {70, "1"}, {91, "2"}}, SquarePath("100", "100", "200", "200", "3"),
-       SquarePath("300", "100", "400", "200", "3"), {{75, "0"}, {76, "1"}}}))));
+  const Calls apart = Draw(Framed(Hatch(Joined({{{2, "SOLID"}, {70, "1"}, {91, "2"}},
+                                                SquarePath("100", "100", "200", "200", "3"),
+                                                SquarePath("300", "100", "400", "200", "3"),
+                                                {{75, "0"}, {76, "1"}}}))));
   ASSERT_EQ(apart.size(), 12u);
   EXPECT_EQ(apart[9], "FillPolygon 5 100 499 200 499 200 399 100 399 100 499");
   EXPECT_EQ(apart[11], "FillPolygon 5 300 499 400 499 400 399 300 399 300 499");
@@ -368,6 +369,19 @@ TEST_F(DxfDrawing, PatternHatchesDrawTheirLinesInsideTheBoundary) {
   // 120-140, ..., 270-290.
   EXPECT_EQ(dashed.size(), 4u + 10u * 7);
   for (size_t i = 4; i < dashed.size(); ++i) EXPECT_LE(dashed[i].x2 - dashed[i].x1, 20);
+  // Past the picture's budget for patterns (here room for one of these:
+  // ten lines of four crossings and 200 pixels), a family is left out whole
+  // and said; its hatch keeps its outline.
+  SetUp();
+  const double limit = dxfPatternWorkLimit;
+  dxfPatternWorkLimit = 3000;
+  testing::internal::CaptureStdout();
+  const std::vector<Segment> twice =
+      Segments(Draw(Framed(Hatch(pattern({})) + Hatch(pattern({})))));
+  const std::string said = testing::internal::GetCapturedStdout();
+  dxfPatternWorkLimit = limit;
+  EXPECT_EQ(twice.size(), 4u + 10u + 4u);
+  EXPECT_NE(said.find("1 of their families are left out"), std::string::npos) << said;
 }
 
 TEST_F(DxfDrawing, HatchEdgePathsFollowArcsAndBulges) {
@@ -556,9 +570,9 @@ TEST_F(DxfDrawing, ABlockReadAfterItsReferenceIsDrawnToo) {
                            Entity("LINE", {{10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}}) +
                            DxfText({"  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS"}) + kBlockB +
                            DxfText({"  0", "ENDSEC", "  0", "EOF"});
-  const std::string header = DxfText({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10",
-                                      "0", " 20", "0", "  9", "$EXTMAX", " 10", "799", " 20",
-                                      "599", "  0", "ENDSEC"});
+  const std::string header =
+      DxfText({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "0", " 20", "0", "  9",
+               "$EXTMAX", " 10", "799", " 20", "599", "  0", "ENDSEC"});
   EXPECT_EQ(Draw(header + late), (Calls{"DrawLine 0 599 5 594", "ClearGraphWindow",
                                         "DrawLine 100 499 120 499", "DrawLine 0 599 5 594"}));
 }

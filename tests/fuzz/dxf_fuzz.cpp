@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   input = new InputFile;
   // Arrays of block references reach the placed entities' limit from a few
   // lines, and a placed entity may be a hatch or a polyline of thousands of
-  // pieces; a lower limit keeps each input quick, over the same paths.
+  // pieces; lower limits (and a lower one for the work of hatch patterns)
+  // keep each input quick, over the same paths.
   dxfPlacedLimit = 2000;
+  dxfPatternWorkLimit = 1e7;
   return 0;
 }
 

@@ -1003,6 +1003,24 @@ void WriteDxfStructureFiles(Write write) {
                Group(10, "1") + Group(20, "1") + Group(10, "0") + Group(20, "2") + Group(97, "0") +
                Group(75, "0") + Group(78, "1") + Group(53, "0") + Group(43, "0") + Group(44, "0") +
                Group(45, "4e-324") + Group(46, "4e-324") + Group(79, "0")));
+  // A pattern hatch placed 10,000 times on one spot (arrays of arrays), each
+  // placement of eight families of a thousand lines half a pixel apart:
+  // every placement worked out its pattern afresh, a minute in all (the
+  // fuzz target found one of minutes).
+  std::string families;
+  for (int angle = 0; angle < 180; angle += 22)
+    families += Group(53, std::to_string(angle)) + Group(43, "0") + Group(44, "0") +
+                Group(45, "-0.0001") + Group(46, "0.0001") + Group(79, "0");
+  const std::string tenByTen = Group(70, "10") + Group(71, "10") + Group(44, "0") + Group(45, "0");
+  write("hatch-pattern-placed-10000-times",
+        Extents("0", "0", "16", "12") +
+            Block("PAT", Keyword("HATCH") + Group(70, "0") + Group(91, "1") + Group(92, "2") +
+                             Group(72, "1") + Group(73, "1") + Group(93, "3") + Group(10, "2") +
+                             Group(20, "1") + Group(42, "1") + Group(10, "14") + Group(20, "1") +
+                             Group(10, "14") + Group(20, "11") + Group(97, "0") + Group(75, "0") +
+                             Group(78, "9") + families) +
+            Block("PAT100", Insert("PAT", tenByTen)) +
+            Block("PAT10000", Insert("PAT100", tenByTen)) + Entities(Insert("PAT10000")));
   write("hatch-edges-of-unknown-types",
         Entities(Keyword("HATCH") + Group(70, "1") + Group(91, "2") + Group(92, "0") +
                  Group(93, "2") + Group(72, "9") + Group(72, "-1") + Group(92, "2") +
