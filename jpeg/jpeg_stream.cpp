@@ -60,17 +60,12 @@ bool AtJpegFileEnd(JpegStream& stream) {
 
 namespace {
 
-// Takes the next data byte into currentByte: a 0xFF 0x00 pair is one 0xFF,
-// fill bytes are skipped, and of any other marker only a restart has an
-// effect; the byte after a marker is data, whatever it is.
+// Takes the next data byte into currentByte; a restart marker passed over
+// on the way resets the DC predictors.
 void FetchScanByte(JpegStream& stream, JpegScan& scan) {
-  stream.currentByte = ReadJpegByte(stream);
-  if (stream.currentByte != kMarkerPrefix) return;
-  uint8_t m;
-  do m = ReadJpegByte(stream);
-  while (m == kMarkerPrefix);
-  if (IsRestartMarker(m)) scan.dcPredictor[1] = scan.dcPredictor[2] = scan.dcPredictor[3] = 0;
-  stream.currentByte = m != kStuffedZero ? ReadJpegByte(stream) : kMarkerPrefix;
+  uint8_t marker = 0;
+  stream.currentByte = NextScanByte<JpegMarkerChoice::kPassOver>(stream, &marker);
+  if (IsRestartMarker(marker)) scan.dcPredictor[1] = scan.dcPredictor[2] = scan.dcPredictor[3] = 0;
 }
 
 }  // namespace
@@ -119,30 +114,17 @@ __attribute__((noinline)) int PeekScanBitsSlowly(const JpegStream& stream, uint6
 
 void FillMarkerBits(JpegStream& stream, JpegBitReader& reader) {
   while (reader.count <= 56 && reader.marker == 0) {
-    // Most of the data: as many whole bytes as fit, at once, when none of
-    // the next eight is 0xFF.
-    const int32_t i = stream.bufferIndex;
-    if (i + 8 <= stream.bufferLength) {
-      uint64_t word;
-      std::memcpy(&word, stream.readBuffer + i, 8);
-      word = __builtin_bswap64(word);
-      if (!HasMarkerPrefix(word)) {
-        const int bytes = (64 - reader.count) / 8;
-        const uint64_t taken = bytes == 8 ? word : word >> (64 - 8 * bytes) << (64 - 8 * bytes);
-        reader.bits |= taken >> reader.count;
-        reader.count += 8 * bytes;
-        stream.bufferIndex = i + bytes;
-        continue;
-      }
+    // Most of the data: as many whole bytes as fit, at once.
+    uint64_t word;
+    if (LoadPlainWord(stream, &word)) {
+      const int bytes = (64 - reader.count) / 8;
+      const uint64_t taken = bytes == 8 ? word : word >> (64 - 8 * bytes) << (64 - 8 * bytes);
+      reader.bits |= taken >> reader.count;
+      reader.count += 8 * bytes;
+      stream.bufferIndex += bytes;
+      continue;
     }
-    uint8_t byte = NextFileByte(stream);
-    if (byte == kMarkerPrefix && !stream.pastEnd) {
-      // Fill bytes, then a stuffed zero (the 0xFF is data) or a marker.
-      uint8_t next;
-      do next = NextFileByte(stream);
-      while (next == kMarkerPrefix && !stream.pastEnd);
-      if (next != kStuffedZero) reader.marker = next;
-    }
+    const uint8_t byte = NextScanByte<JpegMarkerChoice::kStop>(stream, &reader.marker);
     // The end of the file ends the data as the end-of-image marker would.
     if (stream.pastEnd) reader.marker = kEoi;
     if (reader.marker != 0) break;
@@ -156,13 +138,8 @@ uint8_t FindNextMarker(JpegStream& stream, JpegBitReader& reader) {
   reader = {};
   if (marker == kEoi && stream.pastEnd) return 0;
   while (marker == 0) {
-    uint8_t byte = NextFileByte(stream);
+    NextScanByte<JpegMarkerChoice::kStop>(stream, &marker);
     if (stream.pastEnd) return 0;
-    if (byte != kMarkerPrefix) continue;
-    do byte = NextFileByte(stream);
-    while (byte == kMarkerPrefix && !stream.pastEnd);
-    if (stream.pastEnd) return 0;
-    marker = byte;  // 0 is a stuffed data byte: go on
   }
   return marker;
 }

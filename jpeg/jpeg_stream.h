@@ -1,16 +1,23 @@
-// The byte stream of the file and the bit reader over its entropy-coded data,
-// with the look-ahead that the fast decoding reads through. All of them move
-// the fields of one JpegStream. Beside them, the reader of the path of every
-// scan (JpegBitReader), on the same stream.
+// The byte stream of the file and the one de-stuffing reader of its
+// entropy-coded data, with the two ways the paths take bits from it. All of
+// them move the fields of one JpegStream.
 //
-// Two ways to the same bits: the plain bit reader hands out one bit at a
-// time and fetches each byte with ReadJpegByte, as the format is usually
-// described; the look-ahead shows the bits of the bytes already in the read
-// buffer and takes many at once. Looking ahead never goes past a marker or
-// the end of the buffer, so the bytes in view are data and stuffed 0xFF 0x00
-// pairs only, and taking them is stepping over them; everything else goes
-// through the plain reader's byte fetch. Both see restart markers, the end of
-// the file and every byte at the same moment.
+// De-stuffing is done in one place, NextScanByte: a 0xFF 0x00 pair is a data
+// 0xFF, fill bytes are passed over, and what a marker does is the caller's
+// choice: the first-scan path passes over it (a restart resets the DC
+// predictors, and the byte after it is data, whatever it is); the path of
+// every scan stops there and keeps the marker.
+//
+// The first-scan path takes bits in place, one at a time (ReadScanBit, as
+// the format is usually described) or many at once through a look-ahead
+// that shows the bits of the bytes already in the read buffer. Looking ahead
+// never goes past a marker or the end of the buffer, so the bytes in view
+// are data and stuffed 0xFF 0x00 pairs only, and taking them is stepping
+// over them; everything else goes through NextScanByte. Both see restart
+// markers, the end of the file and every byte at the same moment, and the
+// position in the stream is all there is to its reader (which the helper
+// thread's checkpoints copy). The path of every scan gathers its bits ahead
+// in a JpegBitReader.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +67,53 @@ void SeekJpegFile(JpegStream& stream, int64_t position);
 // Whether the read position has reached the end of the file.
 bool AtJpegFileEnd(JpegStream& stream);
 
-// --- Bit reader ---------------------------------------------------------------------
+// --- De-stuffing ---------------------------------------------------------------------
+
+// What a marker in the entropy-coded data does to the reader.
+enum class JpegMarkerChoice {
+  kPassOver,  // the byte after the marker is the next data byte
+  kStop,      // nothing after the marker is read
+};
+
+// The next byte of the entropy-coded data, read as ReadJpegByte reads: a
+// 0xFF 0x00 pair is one 0xFF and the fill bytes before a marker are passed
+// over. At any other marker *marker gets its code and, as `choice` says,
+// the byte after it is the result, or nothing more is read (the result is
+// then 0). The end of the file gives zeros, with pastEnd set; a 0xFF just
+// before it is data.
+template <JpegMarkerChoice choice>
+inline uint8_t NextScanByte(JpegStream& stream, uint8_t* marker) {
+  const uint8_t byte = ReadJpegByte(stream);
+  if (byte != kMarkerPrefix) return byte;
+  uint8_t next;
+  do next = ReadJpegByte(stream);
+  while (next == kMarkerPrefix);
+  if (next == kStuffedZero) return kMarkerPrefix;
+  *marker = next;
+  return choice == JpegMarkerChoice::kStop ? 0 : ReadJpegByte(stream);
+}
+
+// Whether any of the eight bytes of word is 0xFF: a zero byte of the inverted
+// word, which (x - 0x01...) & ~x & 0x80... finds.
+inline bool HasMarkerPrefix(uint64_t word) {
+  const uint64_t inverted = ~word;
+  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+}
+
+// The eight bytes at the read position as one big-endian word, when all
+// eight are in the read buffer and none is 0xFF, as in most of the data:
+// both ways of taking bits take them so, eight at once.
+inline bool LoadPlainWord(const JpegStream& stream, uint64_t* word) {
+  const int32_t i = stream.bufferIndex;
+  if (i + 8 > stream.bufferLength) return false;
+  uint64_t bytes;
+  std::memcpy(&bytes, stream.readBuffer + i, 8);
+  bytes = __builtin_bswap64(bytes);
+  *word = bytes;
+  return !HasMarkerPrefix(bytes);
+}
+
+// --- Bit reader of the first-scan path ------------------------------------------
 
 // The next bit of the entropy-coded data. A restart marker met while
 // fetching a byte resets the scan's DC predictors.
@@ -69,15 +122,7 @@ uint8_t ReadScanBit(JpegStream& stream, JpegScan& scan);
 // used.
 void DropRemainingBits(JpegStream& stream);
 
-// --- Look-ahead ---------------------------------------------------------------------
-
-// Whether any of the eight bytes of word is 0xFF: a zero byte of the inverted
-// word, which (x - 0x01...) & ~x & 0x80... finds. Both readers take eight
-// bytes at once where there is none, as in most of the data.
-inline bool HasMarkerPrefix(uint64_t word) {
-  const uint64_t inverted = ~word;
-  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
-}
+// --- Look-ahead of the first-scan path --------------------------------------------
 
 // PeekScanBits byte by byte.
 int PeekScanBitsSlowly(const JpegStream& stream, uint64_t* bits, bool* plainBytes);
@@ -90,21 +135,15 @@ int PeekScanBitsSlowly(const JpegStream& stream, uint64_t* bits, bool* plainByte
 // data.
 inline __attribute__((always_inline)) int PeekScanBits(const JpegStream& stream, uint64_t* bits,
                                                        bool* plainBytes = nullptr) {
-  const int32_t i = stream.bufferIndex;
-  if (i + 8 <= stream.bufferLength) {
-    uint64_t word;
-    std::memcpy(&word, stream.readBuffer + i, 8);
-    word = __builtin_bswap64(word);
-    if (!HasMarkerPrefix(word)) {
-      const int count = (8 - stream.bitPosition) & 7;
-      const uint64_t rest =
-          count == 0
-              ? 0
-              : uint64_t{static_cast<uint8_t>(stream.currentByte << stream.bitPosition)} << 56;
-      *bits = rest | (word >> 8 << 8) >> count;
-      if (plainBytes) *plainBytes = true;
-      return count + 56;
-    }
+  uint64_t word;
+  if (LoadPlainWord(stream, &word)) {
+    const int count = (8 - stream.bitPosition) & 7;
+    const uint64_t rest =
+        count == 0 ? 0
+                   : uint64_t{static_cast<uint8_t>(stream.currentByte << stream.bitPosition)} << 56;
+    *bits = rest | (word >> 8 << 8) >> count;
+    if (plainBytes) *plainBytes = true;
+    return count + 56;
   }
   return PeekScanBitsSlowly(stream, bits, plainBytes);
 }
@@ -148,7 +187,7 @@ inline void SkipScanBits(JpegStream& stream, int n) {
   stream.bitPosition = static_cast<uint8_t>(n & 7);
 }
 
-// --- Bit reader that stops at markers ----------------------------------------------
+// --- Bit reader of the path of every scan ----------------------------------------
 
 // The path of every scan reads its data with this reader: 64 bits at a time
 // ahead, stuffed bytes taken as 0xFF, up to the first marker (or the end of
