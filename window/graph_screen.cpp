@@ -6,6 +6,11 @@
 // the window stays alive while the program draws or waits for a key. The
 // program's thread only draws into the pages, under the page lock.
 //
+// The window opens at the page's size and may be resized and maximized: the
+// page (or the OpenGL frame) is then shown scaled to fit, its proportions
+// kept and black bars beside it, sharp at whole multiples of its size and
+// smooth in between. The programs still see a window of the page's size.
+//
 // It is a module of its own ("graph-screen.so"), loaded when a window is
 // first shown on screen: a run off screen never loads SDL, X or OpenGL.
 #include <SDL2/SDL.h>
@@ -26,6 +31,7 @@
 #include "window/graph_window.h"
 #include "window/key_codes.h"
 #include "window/screen_keys.h"
+#include "window/screen_scale.h"
 
 namespace {
 
@@ -113,6 +119,7 @@ class ScreenPlatform : public GraphPlatform {
   void SelectGL(bool on) override {
     if (!on) {
       if (context_) {
+        ReleaseScreenGlFrame(glFrame_);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
@@ -128,6 +135,9 @@ class ScreenPlatform : public GraphPlatform {
       // With the display's refresh where the driver allows: the programs
       // draw one animation step per frame.
       SDL_GL_SetSwapInterval(1);
+      int depthBits = 0;
+      SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+      if (!MakeScreenGlFrame(glFrame_, depthBits)) FailGL("no framebuffer of the page's size");
     } else if (SDL_GL_MakeCurrent(window_, context_) != 0) {
       FailGL(SDL_GetError());
     }
@@ -135,7 +145,11 @@ class ScreenPlatform : public GraphPlatform {
   }
 
   void PresentGL() override {
-    if (context_ && glMode_) SDL_GL_SwapWindow(window_);
+    if (!context_ || !glMode_) return;
+    int width, height;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    ShowScreenGlFrame(glFrame_, width, height);
+    SDL_GL_SwapWindow(window_);
   }
 
  private:
@@ -173,14 +187,15 @@ class ScreenPlatform : public GraphPlatform {
       for (int depth : {32, 24, 16}) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kPageWidth, kPageHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+                                   kPageWidth, kPageHeight,
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
         if (window_) break;
       }
     }
     glWindow_ = window_ != nullptr;
     if (!window_)
       window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kPageWidth, kPageHeight, SDL_WINDOW_SHOWN);
+                                 kPageWidth, kPageHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
       Started(-1, SDL_GetError());
       SDL_Quit();
@@ -211,6 +226,8 @@ class ScreenPlatform : public GraphPlatform {
         lastPresent = now;
       }
     }
+    if (frame_) SDL_FreeSurface(frame_);
+    frame_ = nullptr;
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -264,14 +281,46 @@ class ScreenPlatform : public GraphPlatform {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    const SDL_PixelFormat* format = surface->format;
+    if (surface->w == kPageWidth && surface->h == kPageHeight) {
+      ConvertPage(palette, surface);
+    } else {
+      // Converted at the page's size, then scaled into the window.
+      if (frame_ && frame_->format->format != surface->format->format) {
+        SDL_FreeSurface(frame_);
+        frame_ = nullptr;
+      }
+      if (!frame_) {
+        frame_ = SDL_CreateRGBSurfaceWithFormat(
+            0, kPageWidth, kPageHeight, surface->format->BitsPerPixel, surface->format->format);
+        if (!frame_) return;
+        SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+      }
+      ConvertPage(palette, frame_);
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      SDL_Rect place = ScaledPlace(surface->w, surface->h);
+      const int whole = place.w / kPageWidth;
+      if (place.w <= 0 || place.h <= 0) {
+        // Nothing of the page fits.
+      } else if (whole > 0 && place.w == whole * kPageWidth && place.h == whole * kPageHeight) {
+        ScaleByWhole(frame_, surface, place, whole);
+      } else if (surface->format->BytesPerPixel != 4 ||
+                 SDL_SoftStretchLinear(frame_, nullptr, surface, &place) != 0) {
+        SDL_BlitScaled(frame_, nullptr, surface, &place);
+      }
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  // Converts the copied page into `target`, a surface of the page's size at
+  // least.
+  void ConvertPage(bool palette, SDL_Surface* target) {
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    const SDL_PixelFormat* format = target->format;
     const bool direct = format->BytesPerPixel == 4 && format->Rloss == 0 && format->Gloss == 0 &&
                         format->Bloss == 0;
-    for (int y = 0; y < kPageHeight && y < surface->h; ++y) {
-      auto* row =
-          static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
-      for (int x = 0; x < kPageWidth && x < surface->w; ++x) {
+    for (int y = 0; y < kPageHeight && y < target->h; ++y) {
+      auto* row = static_cast<uint8_t*>(target->pixels) + static_cast<ptrdiff_t>(y) * target->pitch;
+      for (int x = 0; x < kPageWidth && x < target->w; ++x) {
         uint8_t rgb[3];
         ColourToRgb(palette, shown_.pixels[y][x], rgb);
         if (direct) {
@@ -284,12 +333,13 @@ class ScreenPlatform : public GraphPlatform {
         }
       }
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   }
 
   GraphShared& shared_;
   GraphPage shown_;  // the shown page as last copied
+  // The page converted at its own size, for a window of another size.
+  SDL_Surface* frame_ = nullptr;
   std::string title_;
   std::thread thread_;
   // Spin wait points: the start of the timed sample, and the time of one
@@ -336,6 +386,7 @@ class ScreenPlatform : public GraphPlatform {
   bool wantGL_ = false;              // the program will use OpenGL
   bool glWindow_ = false;            // made with an OpenGL visual
   SDL_GLContext context_ = nullptr;  // the program thread's
+  ScreenGlFrame glFrame_;            // what the program draws into
   std::atomic<bool> glMode_{false};
 };
 

@@ -6,13 +6,14 @@
 
 x_server=""
 x_manager=""
+# The screen's size: x_screen, or 1024x768.
 x_session_start() {
   x_work=$(mktemp -d)
   trap x_session_stop EXIT
   # -noreset: by default the server resets when its last client leaves, and
   # a client that connects meanwhile is refused; the window manager, started
   # while wmctrl asks whether it is ready, was refused that way now and then.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$x_work/display" 2>"$x_work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${x_screen:-1024x768}x24" -nolisten tcp -noreset 3>"$x_work/display" 2>"$x_work/xvfb.log" &
   x_server=$!
   for _ in $(seq 600); do
     [ -s "$x_work/display" ] && break

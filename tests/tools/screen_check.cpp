@@ -4,6 +4,8 @@
 //   screen_check lit A.png                prints the number of pixels that are
 //                                         not black and the box around them:
 //                                         COUNT LEFT TOP RIGHT BOTTOM
+//   screen_check scale A.png N OUT.png    writes A with each pixel an N by N
+//                                         square
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -90,13 +92,28 @@ int Lit(const char* path) {
   return 0;
 }
 
+int Scale(const char* path, const char* factor, const char* out) {
+  std::vector<uint8_t> rgb;
+  int width, height;
+  const int n = std::atoi(factor);
+  if (n < 1 || n > 16 || !ReadPngFile(path, &rgb, &width, &height)) return 2;
+  std::vector<uint8_t> scaled(rgb.size() * n * n);
+  for (int y = 0; y < height * n; ++y)
+    for (int x = 0; x < width * n; ++x)
+      std::memcpy(&scaled[(static_cast<size_t>(y) * width * n + x) * 3],
+                  &rgb[(static_cast<size_t>(y / n) * width + x / n) * 3], 3);
+  return WritePngFile(out, scaled.data(), width * n, height * n) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "grab") == 0) return Grab(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "same") == 0) return Same(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "lit") == 0) return Lit(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "scale") == 0) return Scale(argv[2], argv[3], argv[4]);
   std::fprintf(stderr,
-               "usage: screen_check grab WINDOW-ID OUT.png | same A.png B.png | lit A.png\n");
+               "usage: screen_check grab WINDOW-ID OUT.png | same A.png B.png | lit A.png | "
+               "scale A.png N OUT.png\n");
   return 2;
 }
