@@ -7,6 +7,7 @@
 
 #include "jpeg/jpeg_colour.h"
 #include "jpeg/jpeg_every_store.h"
+#include "jpeg/jpeg_exif.h"
 #include "jpeg/jpeg_placement.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "window/graph_window.h"
@@ -22,12 +23,18 @@ void PlotPixels(JpegDecoderState& state, int32_t mcuX, int32_t mcuY, const int* 
                 const int* columns, int columnCount, Colour colour) {
   const int16_t* columnPositions = state.placement.columnPositions + mcuX;
   const int16_t* rowPositions = state.placement.rowPositions + mcuY;
+  // A picture turned a quarter: its columns land on window rows.
+  const bool swapped = SwapsAxes(state.placement.orientation);
   for (int i = 0; i < rowCount; ++i) {
     const int y = rows[i];
     for (int j = 0; j < columnCount; ++j) {
       const int x = columns[j];
       const RgbSample rgb = colour(x, y);
-      PlotPixel(columnPositions[x], rowPositions[y], MakeRgbColor(rgb.red, rgb.green, rgb.blue));
+      const uint32_t pixel = MakeRgbColor(rgb.red, rgb.green, rgb.blue);
+      if (swapped)
+        PlotPixel(rowPositions[y], columnPositions[x], pixel);
+      else
+        PlotPixel(columnPositions[x], rowPositions[y], pixel);
     }
   }
 }
@@ -129,10 +136,11 @@ void PlanPlottedLines(JpegDecoderState& state, bool finalOnly) {
   JpegPicture& picture = state.picture;
   JpegPlacement& placement = state.placement;
   if (finalOnly) {
-    PlanFinalPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth, GraphMaxX() + 1,
-                    placement.reads.columnPlotted);
-    PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight, GraphMaxY() + 1,
-                    placement.reads.rowPlotted);
+    const bool swapped = SwapsAxes(placement.orientation);
+    PlanFinalPixels(placement.columnPositions, frame.frameWidth, picture.mcuWidth,
+                    (swapped ? GraphMaxY() : GraphMaxX()) + 1, placement.reads.columnPlotted);
+    PlanFinalPixels(placement.rowPositions, frame.frameHeight, picture.mcuHeight,
+                    (swapped ? GraphMaxX() : GraphMaxY()) + 1, placement.reads.rowPlotted);
   } else {
     PlanCoveredLines(frame, picture.mcuWidth, picture.mcuHeight, placement);
   }

@@ -40,6 +40,7 @@ enum JpegMarker : uint8_t {
   kDhp = 0xDE,   // hierarchical progression
   kExp = 0xDF,   // expand reference components
   kApp0 = 0xE0,  // application segments, up to kApp15
+  kApp1 = 0xE1,  // Exif
   kApp14 = 0xEE,
   kApp15 = 0xEF,
   kCom = 0xFE,  // comment

@@ -2,6 +2,9 @@
 // row.
 #include "jpeg/jpeg_placement.h"
 
+#include <utility>
+
+#include "jpeg/jpeg_exif.h"
 #include "window/graph_window.h"
 
 // Extended precision matters here: with double arithmetic some columns of
@@ -9,8 +12,10 @@
 void ComputeFitToWindow(const JpegFrame& frame, JpegPlacement& placement) {
   const long double maxX = GraphMaxX();
   const long double maxY = GraphMaxY();
-  const long double width = frame.frameWidth;
-  const long double height = frame.frameHeight;
+  // A picture turned a quarter is fitted as it stands.
+  const bool swapped = SwapsAxes(placement.orientation);
+  const long double width = swapped ? frame.frameHeight : frame.frameWidth;
+  const long double height = swapped ? frame.frameWidth : frame.frameHeight;
   const long double scaleX = width > maxX ? maxX / width : 1.0L;
   const long double scaleY = height > maxY ? maxY / height : 1.0L;
   placement.drawScale = static_cast<double>(std::min(scaleX, scaleY));
@@ -51,17 +56,43 @@ void PlanCoveredPixels(const int16_t* positions, int32_t count, int32_t mcuSize,
 }  // namespace
 
 void PlacePictureLines(const JpegFrame& frame, JpegPlacement& placement) {
-  for (int32_t x = 0; x < frame.frameWidth; ++x)
-    placement.columnPositions[x] = PlaceColumn(placement, x);
-  for (int32_t y = 0; y < frame.frameHeight; ++y)
-    placement.rowPositions[y] = PlaceRow(placement, y);
+  const uint8_t orientation = placement.orientation;
+  if (orientation <= 1) {
+    for (int32_t x = 0; x < frame.frameWidth; ++x)
+      placement.columnPositions[x] = PlaceColumn(placement, x);
+    for (int32_t y = 0; y < frame.frameHeight; ++y)
+      placement.rowPositions[y] = PlaceRow(placement, y);
+    return;
+  }
+  // The tag may come after the frame header: the fit again, as the picture
+  // stands. A column of the picture becomes a column of the turned one, or
+  // a row where the axes swap, whatever the row; a row likewise.
+  ComputeFitToWindow(frame, placement);
+  const bool swapped = SwapsAxes(orientation);
+  const int32_t width = frame.frameWidth, height = frame.frameHeight;
+  for (int32_t x = 0; x < width; ++x) {
+    const TurnedPoint p = TurnPoint(orientation, width, height, x, 0);
+    placement.columnPositions[x] = swapped ? PlaceRow(placement, p.y) : PlaceColumn(placement, p.x);
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const TurnedPoint p = TurnPoint(orientation, width, height, 0, y);
+    placement.rowPositions[y] = swapped ? PlaceColumn(placement, p.x) : PlaceRow(placement, p.y);
+  }
 }
 
 void PlanCoveredLines(const JpegFrame& frame, int32_t mcuWidth, int32_t mcuHeight,
                       JpegPlacement& placement) {
-  const bool all = GraphTracing();
-  PlanCoveredPixels(placement.columnPositions, frame.frameWidth, mcuWidth,
-                    all ? 0 : GraphMaxX() + 1, placement.reads.columnPlotted);
-  PlanCoveredPixels(placement.rowPositions, frame.frameHeight, mcuHeight, all ? 0 : GraphMaxY() + 1,
+  // The window's size is asked only when it is needed: the trace holds the
+  // calls.
+  int32_t columnsTo = 0, rowsTo = 0;
+  if (!GraphTracing()) {
+    columnsTo = GraphMaxX() + 1;
+    rowsTo = GraphMaxY() + 1;
+    // A picture turned a quarter puts its columns on window rows.
+    if (SwapsAxes(placement.orientation)) std::swap(columnsTo, rowsTo);
+  }
+  PlanCoveredPixels(placement.columnPositions, frame.frameWidth, mcuWidth, columnsTo,
+                    placement.reads.columnPlotted);
+  PlanCoveredPixels(placement.rowPositions, frame.frameHeight, mcuHeight, rowsTo,
                     placement.reads.rowPlotted);
 }

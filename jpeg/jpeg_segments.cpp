@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "jpeg/jpeg_exif.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_placement.h"
@@ -168,7 +169,12 @@ uint8_t RunMarkerLoop(JpegDecoderState& state) {
       const int32_t length = std::max<int32_t>(ReadJpegWord(stream), 2);
       stream.segmentBytesRead = 0;
       stream.pastEnd = false;
-      ReadJpegSegment(state, marker, length);
+      // The first Exif segment before the scan tells how the picture is
+      // turned.
+      if (marker == kApp1 && state.placement.orientation == 0)
+        state.placement.orientation = ReadExifOrientation(stream, length);
+      else
+        ReadJpegSegment(state, marker, length);
       SeekJpegFile(stream, segmentStart + length);
     }
     if (marker == kEoi || marker == kSos) return marker;

@@ -225,13 +225,20 @@ struct JpegReadPlan {
 // Where the picture lands in the window, and which of its pixels the page
 // keeps.
 struct JpegPlacement {
-  // Fit to the window: picture pixel (x, y) lands on window pixel
-  // (x drawScale + drawOffsetX, y drawScale + drawOffsetY), truncated.
+  // How the picture is turned to stand as it was taken: the orientation tag
+  // of its Exif segment (1-8), 0 for none. Only the path of every scan draws
+  // pictures turned (2-8).
+  uint8_t orientation;
+  // Fit to the window: pixel (x, y) of the picture as it is turned lands on
+  // window pixel (x drawScale + drawOffsetX, y drawScale + drawOffsetY),
+  // truncated.
   double drawScale;
   double drawOffsetX;
   double drawOffsetY;
   // Made when the scan starts, for the fast paths.
-  // The window column of each picture column, and the window row of each row.
+  // The window column of each picture column, and the window row of each
+  // row; where the orientation swaps the axes, the window row of each column
+  // and the window column of each row.
   int16_t columnPositions[65536];
   int16_t rowPositions[65536];
   JpegReadPlan reads;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
+#include "jpeg/tests/jpeg_exif_file.h"
 #include "jpeg/tests/jpeg_reference.h"
+#include "jpeg/tests/jpeg_test_file.h"
 #include "window/graph_codes.h"
 #include "window/graph_window.h"
 
@@ -56,6 +58,69 @@ TEST(JpegRealFiles, EveryFileAgreesWithLibjpegTurbo) {
     EXPECT_GE(psnr, 40.0) << name;
   }
   std::printf("%zu files, lowest PSNR %.1f dB\n", files.size(), lowest);
+}
+
+// The kind of a file, as libjpeg-turbo reads its header: "progressive",
+// "grey", or the colour sampling ("4:2:0", "4:2:2", "4:4:4", "other").
+std::string KindOf(const fs::path& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return "";
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  errors.output_message = NoMessage;
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  std::string kind = "other";
+  if (info.progressive_mode)
+    kind = "progressive";
+  else if (info.num_components == 1)
+    kind = "grey";
+  else if (info.num_components == 3 && info.comp_info[1].h_samp_factor == 1 &&
+           info.comp_info[1].v_samp_factor == 1)
+    kind = info.max_h_samp_factor == 2 && info.max_v_samp_factor == 2   ? "4:2:0"
+           : info.max_h_samp_factor == 2 && info.max_v_samp_factor == 1 ? "4:2:2"
+           : info.max_h_samp_factor == 1 && info.max_v_samp_factor == 1 ? "4:4:4"
+                                                                        : "other";
+  jpeg_destroy_decompress(&info);
+  fclose(file);
+  return kind;
+}
+
+// The first real photo of each kind, given each orientation tag (in both
+// byte orders): drawn as it is seen, against libjpeg-turbo's decode of the
+// photo turned the same way. (None of the packages' files is 4:2:2; the
+// samples of the unit tests are.)
+TEST(JpegRealFiles, PhotosOfEveryKindStandAsTheirOrientationSays) {
+  const std::vector<fs::path> files = SampleFiles();
+  ASSERT_GE(files.size(), 60u) << "scripts/fetch-jpeg-samples.sh has not run";
+  setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
+  unsetenv("GRAPHWINDOW_KEYS");
+  std::vector<std::string> kinds = {"4:2:0", "4:4:4", "grey", "progressive"};
+  for (const fs::path& file : files) {
+    const auto kind = std::find(kinds.begin(), kinds.end(), KindOf(file));
+    if (kind == kinds.end()) continue;
+    kinds.erase(kind);
+    const Picture stored = DecodeWithLibjpeg(file.string());
+    const Bytes bytes = ReadWholeFile(file.string());
+    double lowest = 99;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::string path =
+          WriteTestFile(WithExif(bytes, ExifOrientation(orientation, orientation > 4)));
+      OpenGraphWindow(kRgbDriver, kMode800x600, "T");
+      DrawJpegFile(path.c_str(), 0, {});
+      const double psnr = Psnr(
+          TurnedPicture(stored, orientation),
+          LastPlotted(stored.width, stored.height, stored.mcuWidth, stored.mcuHeight, orientation));
+      CloseGraphWindow();
+      lowest = std::min(lowest, psnr);
+      EXPECT_GE(psnr, 40.0) << file << " orientation " << orientation;
+    }
+    std::printf("%-80s %5dx%-5d lowest PSNR of the 8 orientations %.1f dB\n",
+                fs::relative(file, JPEG_SAMPLES).c_str(), stored.width, stored.height, lowest);
+  }
+  EXPECT_TRUE(kinds.empty()) << "no real photo of the kind " << kinds.front();
 }
 
 }  // namespace

@@ -86,25 +86,68 @@ inline Picture DecodeWithLibjpeg(const std::string& path) {
   return picture;
 }
 
+// Where stored pixel (x, y) of a picture of width by height is seen once the
+// picture is turned as its Exif orientation tag says. The tag names the
+// sides on which the stored picture's first row and first column are seen:
+// 1 top and left, 2 top and right, 3 bottom and right, 4 bottom and left,
+// 5 left and top, 6 right and top, 7 right and bottom, 8 left and bottom.
+struct SeenAt {
+  int x, y;
+};
+inline SeenAt SeenPoint(int orientation, int width, int height, int x, int y) {
+  enum Side { kTop, kBottom, kLeft, kRight };
+  static const Side kFirstRow[9] = {kTop,  kTop,   kTop,   kBottom, kBottom,
+                                    kLeft, kRight, kRight, kLeft};
+  static const Side kFirstColumn[9] = {kLeft, kLeft, kRight,  kRight, kLeft,
+                                       kTop,  kTop,  kBottom, kBottom};
+  const int o = orientation >= 1 && orientation <= 8 ? orientation : 1;
+  if (kFirstRow[o] == kTop || kFirstRow[o] == kBottom)
+    return {kFirstColumn[o] == kLeft ? x : width - 1 - x,
+            kFirstRow[o] == kTop ? y : height - 1 - y};
+  return {kFirstRow[o] == kLeft ? y : height - 1 - y, kFirstColumn[o] == kTop ? x : width - 1 - x};
+}
+
+// The picture as it is seen with the orientation.
+inline Picture TurnedPicture(const Picture& stored, int orientation) {
+  const bool swapped = orientation >= 5 && orientation <= 8;
+  Picture seen = stored;
+  seen.width = swapped ? stored.height : stored.width;
+  seen.height = swapped ? stored.width : stored.height;
+  for (int y = 0; y < stored.height; ++y)
+    for (int x = 0; x < stored.width; ++x) {
+      const SeenAt p = SeenPoint(orientation, stored.width, stored.height, x, y);
+      std::copy_n(&stored.rgb[(static_cast<size_t>(y) * stored.width + x) * 3], 3,
+                  &seen.rgb[(static_cast<size_t>(p.y) * seen.width + p.x) * 3]);
+    }
+  return seen;
+}
+
 // The picture pixel that ends up on each window pixel: the last one plotted
-// there, following the decoder's order (MCU after MCU, rows and columns of an
-// MCU from the last back) and its placement in extended precision. -1 where
-// no pixel lands.
-inline std::vector<int> LastPlotted(int width, int height, int mcuWidth, int mcuHeight) {
+// there, following the decoder's order (MCU after MCU of the stored picture,
+// rows and columns of an MCU from the last back) and its placement of the
+// picture as it is seen, in extended precision: an index into the picture
+// seen with the orientation. -1 where no pixel lands.
+inline std::vector<int> LastPlotted(int width, int height, int mcuWidth, int mcuHeight,
+                                    int orientation = 1) {
+  const bool swapped = orientation >= 5 && orientation <= 8;
+  const int seenWidth = swapped ? height : width, seenHeight = swapped ? width : height;
   const long double maxX = 799, maxY = 599;
-  const long double sx = width > maxX ? maxX / width : 1.0L;
-  const long double sy = height > maxY ? maxY / height : 1.0L;
+  const long double sx = seenWidth > maxX ? maxX / seenWidth : 1.0L;
+  const long double sy = seenHeight > maxY ? maxY / seenHeight : 1.0L;
   const double scale = static_cast<double>(std::min(sx, sy));
-  const double offsetX = static_cast<double>((maxX - width * static_cast<long double>(scale)) / 2);
-  const double offsetY = static_cast<double>((maxY - height * static_cast<long double>(scale)) / 2);
+  const double offsetX =
+      static_cast<double>((maxX - seenWidth * static_cast<long double>(scale)) / 2);
+  const double offsetY =
+      static_cast<double>((maxY - seenHeight * static_cast<long double>(scale)) / 2);
   std::vector<int> source(800 * 600, -1);
   for (int mcuY = 0; mcuY < height; mcuY += mcuHeight)
     for (int mcuX = 0; mcuX < width; mcuX += mcuWidth)
       for (int y = std::min(mcuY + mcuHeight, height) - 1; y >= mcuY; --y)
         for (int x = std::min(mcuX + mcuWidth, width) - 1; x >= mcuX; --x) {
-          const auto wx = static_cast<int>(static_cast<long double>(x) * scale + offsetX);
-          const auto wy = static_cast<int>(static_cast<long double>(y) * scale + offsetY);
-          source[wy * 800 + wx] = y * width + x;
+          const SeenAt p = SeenPoint(orientation, width, height, x, y);
+          const auto wx = static_cast<int>(static_cast<long double>(p.x) * scale + offsetX);
+          const auto wy = static_cast<int>(static_cast<long double>(p.y) * scale + offsetY);
+          source[wy * 800 + wx] = p.y * seenWidth + p.x;
         }
   return source;
 }

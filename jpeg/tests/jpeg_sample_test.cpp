@@ -11,6 +11,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "jpeg/jpeg_decoder.h"
@@ -19,6 +20,7 @@
 #include "jpeg/jpeg_every_store.h"
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_kinds.h"
+#include "jpeg/tests/jpeg_exif_file.h"
 #include "jpeg/tests/jpeg_plain_stages.h"
 #include "jpeg/tests/jpeg_reference.h"
 #include "jpeg/tests/jpeg_test_file.h"
@@ -450,9 +452,15 @@ JpegStoreMode StoreModeOf(const std::string& path, int64_t bound) {
 TEST_F(JpegFiles, SparseStoreDrawsTheSamePageAsAWholeOne) {
   // 16000 x 120 pixels: 3.8-11.5 MB of coefficients, of which the 800 x 6
   // window pixels need under 3 MB.
+  // Also turned by an Exif tag: half round, and a quarter (the picture's
+  // columns then land on window rows).
   const int64_t bound = int64_t{3} << 20;
-  for (const auto& [h, v] : {std::pair{2, 2}, std::pair{1, 1}, std::pair{0, 0}}) {
-    const std::string path = EncodeWithLibjpeg(16000, 120, h, v, true);
+  for (const auto& [h, v, orientation] :
+       {std::tuple{2, 2, 1}, std::tuple{1, 1, 1}, std::tuple{0, 0, 1}, std::tuple{2, 2, 3},
+        std::tuple{2, 2, 6}}) {
+    std::string path = EncodeWithLibjpeg(16000, 120, h, v, true);
+    if (orientation != 1)
+      path = WriteTestFile(WithExif(ReadWholeFile(path), ExifOrientation(orientation, true)));
     ASSERT_EQ(StoreModeOf(path, bound), JpegStoreMode::kSparse) << h;
     std::vector<uint32_t> pages[2];
     for (const bool sparse : {false, true}) {
@@ -463,8 +471,11 @@ TEST_F(JpegFiles, SparseStoreDrawsTheSamePageAsAWholeOne) {
       DecodeEveryScan(*state, true);
       pages[sparse] = WindowPixels();
     }
-    EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 3000) << h;
-    EXPECT_EQ(Differences(pages[0], pages[1]), 0) << h;
+    // Turned a quarter, the picture is 4.5 pixels wide and 599 high.
+    EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)),
+              orientation == 6 ? 2500 : 3000)
+        << h;
+    EXPECT_EQ(Differences(pages[0], pages[1]), 0) << h << " orientation " << orientation;
   }
   const std::string path = EncodeWithLibjpeg(16000, 120, 2, 2, true);
   ASSERT_EQ(StoreModeOf(path, 100000), JpegStoreMode::kNone);
