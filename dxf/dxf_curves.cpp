@@ -1,5 +1,6 @@
 // Curves flattened into straight pieces that stay within the pen's
 // tolerance of the curve: half a pixel when drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,7 +40,15 @@ int ArcPieces(double radius, double sweep, double tolerance) {
 void FlattenEllipseSweep(DxfPen& pen, double cx, double cy, double majorX, double majorY,
                          double minorX, double minorY, double start, double sweep, bool fromStart) {
   const double radius = std::fmax(std::hypot(majorX, majorY), std::hypot(minorX, minorY));
-  const int pieces = ArcPieces(radius, sweep, pen.tolerance);
+  int pieces = ArcPieces(radius, sweep, pen.tolerance);
+  // Past the picture's budget for curves: an eighth of a turn a piece.
+  DxfReaderState& state = *pen.state;
+  if (state.curveWork + pieces > state.curveWorkLimit) {
+    const int coarse = ArcPieces(radius, sweep, radius);
+    if (coarse < pieces) ++state.curvesCoarse;
+    pieces = std::min(pieces, coarse);
+  }
+  state.curveWork += pieces;
   for (int i = fromStart ? 0 : 1; i <= pieces; ++i) {
     const double a = start + sweep * i / pieces;
     const double c = std::cos(a), s = std::sin(a);
@@ -142,9 +151,13 @@ void RefineSpan(DxfPen& pen, const SplineCurve& curve, int span, double u0, doub
   double mx, my;
   const double um = (u0 + u1) / 2;
   SplinePoint(curve, span, um, mx, my);
-  // A pen that gathers points and is full takes no more.
+  // A pen that gathers points and is full takes no more; past the picture's
+  // budget for curves a span is one piece.
+  DxfReaderState& state = *pen.state;
+  ++state.curveWork;
   bool flat = depth >= kMaxSplineDepth || pieces >= kMaxSplinePieces ||
-              (pen.collect && pen.collected >= pen.capacity);
+              (pen.collect && pen.collected >= pen.capacity) ||
+              state.curveWork >= state.curveWorkLimit;
   if (!flat) {
     const double dx = x1 - x0, dy = y1 - y0;
     const double length = std::hypot(dx, dy);
@@ -238,6 +251,8 @@ bool FlattenSpline(DxfPen& pen, int degree, const double* knots, int knotCount,
     started = true;
     RefineSpan(pen, curve, span, u0, x0, y0, u1, x1, y1, 0, pieces);
   }
+  // A spline that reached the picture's budget for curves, or began past it.
+  if (pen.state->curveWork >= pen.state->curveWorkLimit) ++pen.state->curvesCoarse;
   pen.tolerance = tolerance;
   pen.state->arena.used = mark;
   return started;

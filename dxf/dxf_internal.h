@@ -136,6 +136,11 @@ constexpr int64_t kMaxDxfPlacedEntities = 20000000;
 // families are left out (their hatches keep their outlines) and the console
 // says how many.
 constexpr double kMaxDxfPatternWork = 5e7;
+// The pieces that a picture's curves (ellipses, arcs of bulges, splines) are
+// flattened into at most, with the points worked out to find them: past it,
+// curves are drawn coarsely (an eighth of a turn, or a knot span, a piece),
+// and the console says how many were.
+constexpr double kMaxDxfCurveWork = 2e7;
 
 // The two passes over a file: the first finds the bounds and keeps the
 // blocks and layers, the second draws.
@@ -207,6 +212,9 @@ struct DxfReaderState {
   // families left out past it.
   double patternWork, patternWorkLimit;
   int64_t patternsLeftOut;
+  // The same for the curves' pieces, and the curves drawn coarsely.
+  double curveWork, curveWorkLimit;
+  int64_t curvesCoarse;
   // A key came while a long placement went on: the pass ends.
   bool stopped;
   // A block's box is being found: entities are measured, not counted.
@@ -482,6 +490,9 @@ extern int64_t dxfPlacedLimit;
 // The work of a picture's hatch patterns at most: kMaxDxfPatternWork, less
 // for the fuzz target.
 extern double dxfPatternWorkLimit;
+// The pieces of a picture's curves at most: kMaxDxfCurveWork, less for the
+// fuzz target.
+extern double dxfCurveWorkLimit;
 
 // The scan loop over the open file, one pass.
 void RunDxfScan(DxfReaderState& state);

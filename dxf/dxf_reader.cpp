@@ -9,6 +9,7 @@
 
 int64_t dxfPlacedLimit = kMaxDxfPlacedEntities;
 double dxfPatternWorkLimit = kMaxDxfPatternWork;
+double dxfCurveWorkLimit = kMaxDxfCurveWork;
 
 namespace {
 
@@ -194,6 +195,8 @@ void RunAgain(DxfReaderState& state) {
   state.leftOut = 0;
   state.patternWork = 0;
   state.patternsLeftOut = 0;
+  state.curveWork = 0;
+  state.curvesCoarse = 0;
   state.missedBlock = false;
   RunDxfScan(state);
 }
@@ -215,6 +218,7 @@ void DrawDxfFile(const char* fileName, bool sketched) {
   std::snprintf(state.codePage, sizeof state.codePage, "ANSI_1252");
   state.placedLimit = dxfPlacedLimit;
   state.patternWorkLimit = dxfPatternWorkLimit;
+  state.curveWorkLimit = dxfCurveWorkLimit;
   ResetDxfArena(state.arena);
   try {
     state.pass = DxfPass::kMeasure;
@@ -257,4 +261,8 @@ void DrawDxfFile(const char* fileName, bool sketched) {
         "The drawing's hatch patterns need more than %.0f steps: %lld of their families are "
         "left out, drawn as outlines\n",
         state.patternWorkLimit, static_cast<long long>(state.patternsLeftOut));
+  if (state.curvesCoarse > 0 && !state.stopped)
+    std::printf(
+        "The drawing's curves need more than %.0f pieces: %lld of them are drawn coarsely\n",
+        state.curveWorkLimit, static_cast<long long>(state.curvesCoarse));
 }

@@ -257,6 +257,35 @@ TEST_F(DxfDrawing, SplinesOfEveryKind) {
   }
 }
 
+// Past the picture's budget for curve pieces, a spline is a piece a knot
+// span and an ellipse a piece an eighth of a turn, and the console says how
+// many curves were drawn so.
+TEST_F(DxfDrawing, CurvesPastThePicturesBudgetAreDrawnCoarselyAndSaid) {
+  const std::string spline = Entity("SPLINE", {{71, "3"},
+                                               {10, "100"},
+                                               {20, "100"},
+                                               {10, "200"},
+                                               {20, "300"},
+                                               {10, "300"},
+                                               {20, "300"},
+                                               {10, "400"},
+                                               {20, "100"}});
+  const std::string ellipse =
+      Entity("ELLIPSE",
+             {{10, "400"}, {20, "300"}, {11, "200"}, {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "7"}});
+  EXPECT_GT(Segments(Draw(Framed(spline + ellipse))).size(), 40u);
+  SetUp();
+  const double limit = dxfCurveWorkLimit;
+  dxfCurveWorkLimit = 1;
+  testing::internal::CaptureStdout();
+  const std::vector<Segment> coarse = Segments(Draw(Framed(spline + ellipse)));
+  const std::string said = testing::internal::GetCapturedStdout();
+  dxfCurveWorkLimit = limit;
+  // One knot span, and a whole turn.
+  EXPECT_EQ(coarse.size(), 1u + 8u);
+  EXPECT_NE(said.find("2 of them are drawn coarsely"), std::string::npos) << said;
+}
+
 TEST_F(DxfDrawing, MeshesDrawTheirFacesEdges) {
   auto vertex = [](const char* x, const char* y) {
     return Entity("VERTEX", {{10, x}, {20, y}, {70, "192"}});

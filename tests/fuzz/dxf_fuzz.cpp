@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // keep each input quick, over the same paths.
   dxfPlacedLimit = 2000;
   dxfPatternWorkLimit = 1e7;
+  dxfCurveWorkLimit = 5e5;
   return 0;
 }
 

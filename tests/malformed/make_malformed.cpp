@@ -1021,6 +1021,17 @@ void WriteDxfStructureFiles(Write write) {
                              Group(78, "9") + families) +
             Block("PAT100", Insert("PAT", tenByTen)) +
             Block("PAT10000", Insert("PAT100", tenByTen)) + Entities(Insert("PAT10000")));
+  // A spline placed 10,000 times in a drawing whose header gives extents of
+  // 1e-300: drawn at once at that scale, half a pixel is 1e-303 units, and
+  // every placement was refined to the most pieces a spline may have (the
+  // fuzz target found one of half a minute).
+  write("spline-10000-times-at-extents-of-1e-300",
+        Extents("0", "0", "1e-300", "1e-300") +
+            Block("WIGGLE", Keyword("SPLINE") + Group(71, "3") + Group(11, "0") + Group(21, "0") +
+                                Group(11, "1") + Group(21, "1") + Group(11, "2") + Group(21, "0") +
+                                Group(11, "3") + Group(21, "1")) +
+            Entities(Insert(
+                "WIGGLE", Group(70, "100") + Group(71, "100") + Group(44, "0") + Group(45, "0"))));
   write("hatch-edges-of-unknown-types",
         Entities(Keyword("HATCH") + Group(70, "1") + Group(91, "2") + Group(92, "0") +
                  Group(93, "2") + Group(72, "9") + Group(72, "-1") + Group(92, "2") +
