@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +62,18 @@ TEST(JpegRealFiles, EveryFileAgreesWithLibjpegTurbo) {
   std::printf("%zu files, lowest PSNR %.1f dB\n", files.size(), lowest);
 }
 
+// Two pictures of the same size against each other; 0 when the sizes
+// differ.
+double PicturePsnr(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0;
+  double squares = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const double difference = double(a.rgb[i]) - b.rgb[i];
+    squares += difference * difference;
+  }
+  return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * a.rgb.size() / squares);
+}
+
 // The kind of a file, as libjpeg-turbo reads its header: "progressive",
 // "grey", or the colour sampling ("4:2:0", "4:2:2", "4:4:4", "other").
 std::string KindOf(const fs::path& path) {
@@ -98,6 +112,7 @@ TEST(JpegRealFiles, PhotosOfEveryKindStandAsTheirOrientationSays) {
   setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
   unsetenv("GRAPHWINDOW_KEYS");
   std::vector<std::string> kinds = {"4:2:0", "4:4:4", "grey", "progressive"};
+  int losslessTurns = 0;
   for (const fs::path& file : files) {
     const auto kind = std::find(kinds.begin(), kinds.end(), KindOf(file));
     if (kind == kinds.end()) continue;
@@ -117,10 +132,23 @@ TEST(JpegRealFiles, PhotosOfEveryKindStandAsTheirOrientationSays) {
       lowest = std::min(lowest, psnr);
       EXPECT_GE(psnr, 40.0) << file << " orientation " << orientation;
     }
+    // The reference turned as jpegtran turns the file itself, losslessly,
+    // where its size allows that (whole MCUs): a quarter clockwise, tag 6.
+    const std::string turned = WriteTestFile({});
+    const std::string command = "jpegtran -perfect -rotate 90 -outfile '" + turned + "' '" +
+                                file.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) == 0) {
+      const double agreement = PicturePsnr(DecodeWithLibjpeg(turned), TurnedPicture(stored, 6));
+      EXPECT_GE(agreement, 45.0) << file << ": the reference turned is not what jpegtran makes";
+      std::printf("%s turned by jpegtran against the reference turned: %.1f dB\n",
+                  fs::relative(file, JPEG_SAMPLES).c_str(), agreement);
+      ++losslessTurns;
+    }
     std::printf("%-80s %5dx%-5d lowest PSNR of the 8 orientations %.1f dB\n",
                 fs::relative(file, JPEG_SAMPLES).c_str(), stored.width, stored.height, lowest);
   }
   EXPECT_TRUE(kinds.empty()) << "no real photo of the kind " << kinds.front();
+  EXPECT_GT(losslessTurns, 0) << "no photo of whole MCUs to turn with jpegtran";
 }
 
 }  // namespace
