@@ -12,20 +12,13 @@
 #include "jpeg/tests/jpeg_exif_file.h"
 #include "jpeg/tests/jpeg_reference.h"
 #include "jpeg/tests/jpeg_test_file.h"
+#include "jpeg/tests/jpeg_window_fixture.h"
 #include "window/graph_inspect.h"
 #include "window/graph_window.h"
 
 namespace {
 
-class JpegOrientation : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-    unsetenv("GRAPHWINDOW_KEYS");
-    OpenGraphWindow(kRgbDriver, kMode800x600, "T");
-  }
-  void TearDown() override { CloseGraphWindow(); }
-};
+class JpegOrientation : public OffscreenRgbWindowTest {};
 
 std::vector<uint32_t> PageOf(const std::string& path) {
   ClearGraphWindow();

@@ -25,20 +25,13 @@
 #include "jpeg/tests/jpeg_reference.h"
 #include "jpeg/tests/jpeg_test_file.h"
 #include "jpeg/tests/jpeg_test_state.h"
+#include "jpeg/tests/jpeg_window_fixture.h"
 #include "window/graph_inspect.h"
 #include "window/graph_window.h"
 
 namespace {
 
-class JpegFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("GRAPHWINDOW_PLATFORM", "offscreen", 1);
-    unsetenv("GRAPHWINDOW_KEYS");
-    OpenGraphWindow(kRgbDriver, kMode800x600, "T");
-  }
-  void TearDown() override { CloseGraphWindow(); }
-};
+class JpegFiles : public OffscreenRgbWindowTest {};
 
 // --- Against libjpeg-turbo ---------------------------------------------------------------
 
