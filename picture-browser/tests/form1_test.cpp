@@ -187,6 +187,54 @@ TEST_F(Form1Test, ShowsEachFormatWhereTheFormulaPutsIt) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(Form1Test, ShowsTheAddedFormatsAndTurnedPhotosWhereTheFormulaPutsThem) {
+  const PictureCase cases[] = {
+      {"red.webp", "webp", 800, 600, QColor(200, 30, 30), 0},
+      {"green.tga", "tga", 100, 100, QColor(30, 200, 30), 0},
+      // Rendered at the size it is drawn at.
+      {"blue.svg", "svg", 40, 30, QColor(30, 30, 200), 0, {736, 552}},
+      {"cyan.svgz", "svgz", 300, 100, QColor(20, 200, 200), 0, {744, 248}},
+      {"yellow.heic", "heic", 200, 100, QColor(220, 220, 20), 8},
+      {"magenta.heif", "heic", 64, 96, QColor(200, 20, 200), 8},
+      {"orange.avif", "avif", 96, 64, QColor(250, 140, 0), 8},
+      {"purple.jxl", "jxl", 640, 480, QColor(120, 40, 160), 0},
+  };
+  for (const PictureCase& c : cases)
+    ASSERT_TRUE(WriteSolidPicture(Path(c.name), c.format, c.width, c.height, c.colour)) << c.name;
+  // A photo stored 1000x750 whose tag turns it a quarter: shown 414x552.
+  QImage stored(1000, 750, QImage::Format_RGB32);
+  stored.fill(QColor(40, 110, 190));
+  ASSERT_TRUE(WriteOrientedPicture(Path("turned.jpg"), "jpeg", stored, 6));
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(*form, c.name);
+    EXPECT_EQ(form->Image1->picture().size(), c.held.isValid() ? c.held : QSize(c.width, c.height));
+    ExpectPictureAt(Shown(*form), c.width, c.height, c.colour, c.tolerance);
+  }
+  Choose(*form, "turned.jpg");
+  EXPECT_EQ(form->Image1->picture().size(), QSize(414, 552));
+  ExpectPictureAt(Shown(*form), 750, 1000, QColor(40, 110, 190), 6);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Form1Test, RefusesDamagedFilesOfTheAddedFormatsAndKeepsThePicture) {
+  ASSERT_TRUE(WriteSolidPicture(Path("shown.png"), "png", 800, 600, Qt::red));
+  const char* names[] = {"cut.webp", "cut.tga",  "cut.svg", "cut.svgz",
+                         "cut.heic", "cut.avif", "cut.jxl"};
+  const char* formats[] = {"webp", "tga", "svg", "svgz", "heic", "avif", "jxl"};
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(WriteSolidPicture(Path(names[i]), formats[i], 100, 100, Qt::blue));
+    QFile file(Path(names[i]));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 2));
+  }
+  auto form = MakeForm();
+  form->FileListBox1->setDirectory(folder_);
+  for (const char* name : names) ExpectRefusedAfterShown(*form, name);
+}
+
 TEST_F(Form1Test, RefusesAFileThatIsNotWhatItsNameSaysAndKeepsThePicture) {
   ASSERT_TRUE(WriteSolidPicture(Path("shown.png"), "png", 800, 600, Qt::red));
   const struct {

@@ -49,6 +49,41 @@ TEST(PictureReaders, EachHasAPackageAndAnExtension) {
   }
 }
 
+TEST(ReaderFormatOfFile, NamesTheReaderOfEachAddedExtensionInAnyCase) {
+  const ExtensionCase cases[] = {
+      {"a.webp", "webp"}, {"a.tga", "tga"},   {"a.svg", "svg"},   {"a.svgz", "svgz"},
+      {"a.heic", "heic"}, {"a.heif", "heic"}, {"a.avif", "avif"}, {"a.jxl", "jxl"},
+      {"A.WEBP", "webp"}, {"B.Heic", "heic"}, {"C.AVIF", "avif"}, {"/d.jxl/x.SVG", "svg"},
+  };
+  for (const ExtensionCase& c : cases) {
+    const char* format = ReaderFormatOfFile(c.fileName);
+    ASSERT_NE(format, nullptr) << c.fileName;
+    EXPECT_STREQ(format, c.format) << c.fileName;
+  }
+  for (const char* name : {"a.hei", "a.heics", "a.jxl.txt", "a.svg2", "a.avifs"})
+    EXPECT_EQ(ReaderFormatOfFile(name), nullptr) << name;
+}
+
+TEST(AddedPictureReaders, EachHasAPackageAndAnExtension) {
+  for (const PictureReader& reader : AddedPictureReaders()) {
+    EXPECT_FALSE(std::string(reader.package).empty()) << reader.format;
+    EXPECT_STREQ(ReaderFormatOfFile(std::string("x.") + reader.format), reader.format);
+  }
+}
+
+TEST(MissingReaderNotes, NameEachMissingAddedReaderWithItsPackage) {
+  // A Qt without its SVG plugin, and a libheif without an AV1 decoder.
+  const std::vector<std::string> present = {"webp", "tga", "heic", "jxl"};
+  EXPECT_EQ(MissingReaderNotes(present, AddedPictureReaders()),
+            (std::vector<std::string>{
+                "picture-browser: no reader for svg pictures; the Debian package libqt6svg6 "
+                "brings it",
+                "picture-browser: no reader for svgz pictures; the Debian package libqt6svg6 "
+                "brings it",
+                "picture-browser: no reader for avif pictures; the Debian package libheif1 "
+                "brings it"}));
+}
+
 TEST(MissingReaderNotes, NameEachMissingReaderOnceWithItsPackage) {
   const std::vector<std::string> all = {"bmp",  "xpm", "png",  "pbm", "pgm",  "ppm", "ico",
                                         "icns", "cur", "jpeg", "jpg", "tiff", "tif", "gif"};

@@ -43,6 +43,12 @@ void CountOutcome(size_t extension, const QImage& picture) {
 
 }  // namespace
 
+// dav1d, libheif's AV1 decoder, loses a block of 40 bytes on some damaged
+// files: its memory, not the browser's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdav1d.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   new QGuiApplication(*argc, *argv);
