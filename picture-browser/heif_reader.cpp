@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "picture-browser/picture_fit.h"
 #include "picture-browser/picture_reader.h"
 
 namespace {
@@ -66,27 +68,74 @@ bool DecodeHeifPicture(QIODevice& device, HeifPieces& pieces) {
       std::max(heif_image_handle_get_ispe_height(handle), heif_image_handle_get_height(handle));
   const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle),
                             heif_image_handle_get_chroma_bits_per_pixel(handle));
-  if (width <= 0 || height <= 0 || HeifDecodeBytes(width, height, bits) > kPictureMemoryLimit)
+  const bool alpha = heif_image_handle_has_alpha_channel(handle);
+  if (width <= 0 || height <= 0 ||
+      HeifDecodeBytes(width, height, bits, alpha) > kPictureMemoryLimit)
     return false;
   pieces.options = heif_decoding_options_alloc();
   if (!pieces.options) return false;
   pieces.options->convert_hdr_to_8bit = 1;
-  return heif_decode_image(handle, &pieces.image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+  // Three bytes a pixel where there is no alpha to keep.
+  return heif_decode_image(handle, &pieces.image, heif_colorspace_RGB,
+                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                            pieces.options)
              .code == heif_error_Ok;
 }
 
+// The interleaved 8-bit picture of width x height at `pixels` (RGB, or RGBA
+// with `alpha`) averaged down to toWidth x toHeight (no larger), each pixel
+// the mean of the block of pixels it covers, read straight from libheif's
+// picture: no copy of the large picture is ever made.
+QImage AveragedPicture(const uint8_t* pixels, int width, int height, int stride, bool alpha,
+                       int toWidth, int toHeight) {
+  QImage picture(toWidth, toHeight, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (picture.isNull()) return {};
+  const int channels = alpha ? 4 : 3;
+  std::vector<uint64_t> sums(static_cast<size_t>(toWidth) * 4);
+  std::vector<int> columnOf(static_cast<size_t>(width));
+  std::vector<int64_t> columnCount(static_cast<size_t>(toWidth));
+  for (int x = 0; x < width; ++x) {
+    columnOf[x] = static_cast<int>(int64_t{x} * toWidth / width);
+    ++columnCount[columnOf[x]];
+  }
+  int y = 0;
+  for (int row = 0; row < toHeight; ++row) {
+    const int rowEnd = static_cast<int>(int64_t{row + 1} * height / toHeight);
+    std::fill(sums.begin(), sums.end(), 0);
+    const int64_t rows = std::max(rowEnd - y, 1);
+    for (; y < rowEnd; ++y) {
+      const uint8_t* line = pixels + static_cast<ptrdiff_t>(y) * stride;
+      for (int x = 0; x < width; ++x) {
+        uint64_t* sum = &sums[static_cast<size_t>(columnOf[x]) * 4];
+        for (int c = 0; c < channels; ++c) sum[c] += line[x * channels + c];
+      }
+    }
+    auto* out = reinterpret_cast<QRgb*>(picture.scanLine(row));
+    for (int column = 0; column < toWidth; ++column) {
+      const uint64_t* sum = &sums[static_cast<size_t>(column) * 4];
+      const uint64_t count =
+          static_cast<uint64_t>(std::max<int64_t>(columnCount[column], 1) * rows);
+      auto mean = [&](int c) { return static_cast<int>((sum[c] + count / 2) / count); };
+      out[column] = qRgba(mean(0), mean(1), mean(2), alpha ? mean(3) : 255);
+    }
+  }
+  return picture;
+}
+
 }  // namespace
 
-long long HeifDecodeBytes(long long width, long long height, int bitsPerSample) {
-  // Per pixel: the three colour planes and the alpha plane as decoded (two
-  // bytes a sample above 8 bits), as many again for a step of conversion,
-  // the interleaved RGBA picture and the browser's copy of it. (Measured: 12
-  // bytes a pixel for a 12-megapixel 8-bit file.)
-  const long long sampleBytes = bitsPerSample > 8 ? 2 : 1;
+long long HeifDecodeBytes(long long width, long long height, int bitsPerSample, bool alpha) {
+  // Per pixel, at the worst moment: the planes as decoded (three full
+  // colour planes at most, and the alpha one; two bytes a sample above 8
+  // bits) twice over while libheif turns them or converts them to the
+  // interleaved picture, which is no larger, and the planes of the video
+  // decoder's own pictures beside them. (Measured: the process's peak grew
+  // by 5.9 bytes a pixel for a 100-megapixel 8-bit file.)
+  const int channels = alpha ? 4 : 3;
+  const double sampleBytes = bitsPerSample > 8 ? 2 : 1;
+  const double perPixel = 2 * channels * sampleBytes + 2;
   // In floating point, capped: a file may claim 2^31 x 2^31 pixels.
-  const double bytes =
-      static_cast<double>(width) * static_cast<double>(height) * (2 * 4 * sampleBytes + 4 + 4);
+  const double bytes = static_cast<double>(width) * static_cast<double>(height) * perPixel;
   return bytes < 9e18 ? static_cast<long long>(bytes) : std::numeric_limits<long long>::max();
 }
 
@@ -95,13 +144,20 @@ QImage ReadHeifPicture(QIODevice& device) {
   QImage picture;
   if (DecodeHeifPicture(device, pieces)) {
     int stride = 0;
-    const uint8_t* rgba =
+    const uint8_t* pixels =
         heif_image_get_plane_readonly(pieces.image, heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(pieces.image, heif_channel_interleaved);
     const int height = heif_image_get_height(pieces.image, heif_channel_interleaved);
-    if (rgba && width > 0 && height > 0 && stride >= 4 * width)
-      picture = QImage(rgba, width, height, stride, QImage::Format_RGBA8888)
-                    .convertToFormat(QImage::Format_ARGB32);
+    const bool alpha = heif_image_get_chroma_format(pieces.image) == heif_chroma_interleaved_RGBA;
+    if (pixels && width > 0 && height > 0 && stride >= (alpha ? 4 : 3) * width) {
+      // A picture larger than the box keeps only the size the box draws it
+      // at, as the large-photo path of the other readers does.
+      const DrawnRect drawn = FitPicture(width, height);
+      const bool smaller =
+          drawn.width > 0 && drawn.height > 0 && (drawn.width < width || drawn.height < height);
+      picture = AveragedPicture(pixels, width, height, stride, alpha, smaller ? drawn.width : width,
+                                smaller ? drawn.height : height);
+    }
   }
   ReleaseHeifPieces(pieces);
   return picture;

@@ -4,11 +4,14 @@
 // form test's program, on Qt's off-screen platform.
 #include <gtest/gtest.h>
 #include <jxl/decode.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -349,9 +352,9 @@ TEST_F(PictureKindsTest, RefusesSmallFilesOfTheAddedFormatsThatClaimHugePictures
     const char* name;
     QByteArray bytes;
   } cases[] = {
-      // 108 megapixels, whose decoding would take about 1.7 GiB.
-      {"108 megapixels.heic", HeifClaiming(FileBytes("small.heic"), 12000, 9000)},
-      {"108 megapixels.avif", HeifClaiming(FileBytes("small.avif"), 12000, 9000)},
+      // 192 megapixels, whose decoding would take about 1.3 GiB.
+      {"192 megapixels.heic", HeifClaiming(FileBytes("small.heic"), 16000, 12000)},
+      {"192 megapixels.avif", HeifClaiming(FileBytes("small.avif"), 16000, 12000)},
       {"108 megapixels.jxl", jxl},
       // A canvas of 2^48 pixels around a picture of 16x16.
       {"huge canvas.webp", WebpCanvasClaiming(FileBytes("small.webp"), 1 << 24, 1 << 24)},
@@ -364,14 +367,47 @@ TEST_F(PictureKindsTest, RefusesSmallFilesOfTheAddedFormatsThatClaimHugePictures
   }
 }
 
+// The peak of the process's resident memory so far, in MiB.
+long long PeakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  long long kb = 0;
+  while (status >> field)
+    if (field == "VmHWM:" && status >> kb) break;
+  return kb >> 10;
+}
+
+// A real 100-megapixel HEIC photo (of one colour, so that it is made in a
+// moment, by another process so that making it leaves this one's memory
+// alone) is shown at the box's size, the decoding within the memory bound.
+TEST_F(PictureKindsTest, ReadsA100MegapixelHeicWithinTheMemoryBound) {
+  const pid_t maker = fork();
+  if (maker == 0)
+    _exit(WriteSolidPicture(Path("100 megapixels.heic"), "heic", 10000, 10000,
+                            QColor(0x20, 0x60, 0xc0))
+              ? 0
+              : 1);
+  int status = -1;
+  waitpid(maker, &status, 0);
+  ASSERT_EQ(status, 0) << "the photo was not made";
+  const long long before = PeakResidentMb();
+  const QImage picture = ReadPictureFile(Path("100 megapixels.heic"));
+  const long long grown = PeakResidentMb() - before;
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(552, 552));
+  EXPECT_LE(qAbs(qBlue(picture.pixel(276, 276)) - 0xc0), 4);
+  EXPECT_LT(grown, kPictureMemoryLimitMb);
+  std::printf("a 100-megapixel HEIC photo: the process's peak grew by %lld MiB\n", grown);
+}
+
 TEST(DecodeBytes, OfTheLargestClaimsAreAboveTheLimitNotWrappedBelowIt) {
   // A JPEG XL header may claim 2^32 - 1 pixels each way and 4100 channels,
   // a HEIF file 2^31 - 1 each way.
   constexpr long long kLimit = static_cast<long long>(kPictureMemoryLimitMb) << 20;
   EXPECT_GT(JxlDecodeBytes(4294967295LL, 4294967295LL, 4100), kLimit);
   EXPECT_GT(JxlDecodeBytes(1LL << 31, 1LL << 31, 3), kLimit);
-  EXPECT_GT(HeifDecodeBytes(2147483647LL, 2147483647LL, 16), kLimit);
-  EXPECT_LT(HeifDecodeBytes(4000, 3000, 8), kLimit);
+  EXPECT_GT(HeifDecodeBytes(2147483647LL, 2147483647LL, 16, true), kLimit);
+  EXPECT_LT(HeifDecodeBytes(4000, 3000, 8, false), kLimit);
   EXPECT_LT(JxlDecodeBytes(4000, 3000, 3), kLimit);
 }
 
