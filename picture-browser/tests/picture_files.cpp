@@ -10,6 +10,8 @@
 #include <QImageWriter>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -463,4 +465,13 @@ bool WriteSolidPicture(const QString& path, const char* format, int width, int h
   QImage picture(width, height, QImage::Format_RGB32);
   picture.fill(colour);
   return WritePicture(path, format, picture);
+}
+
+long long ProcessStatusMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long long kb = 0;
+  while (status >> name)
+    if (name == field && status >> kb) break;
+  return kb >> 10;
 }

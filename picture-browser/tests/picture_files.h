@@ -47,3 +47,8 @@ bool WriteSolidJpeg(const QString& path, int width, int height, QColor colour);
 // A lossy JPEG XL file with libjxl's defaults (XYB colours, default
 // metadata), for tests that rewrite its header.
 QByteArray LossyJxl(const QImage& picture);
+
+// A line of the process's /proc/self/status in MiB: "VmPeak:" the largest
+// virtual size so far (a buffer asked for shows there even when it is never
+// touched), "VmHWM:" the peak of its resident memory.
+long long ProcessStatusMb(const char* field);

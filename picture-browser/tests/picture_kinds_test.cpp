@@ -235,16 +235,6 @@ TEST_F(PictureKindsTest, RefusesBmpWithA56ByteHeaderWhosePixelsStartInsideIt) {
   EXPECT_TRUE(ReadPictureFile(Path("overlapping.bmp")).isNull());
 }
 
-// The process's largest virtual size so far, in MiB.
-long long PeakVirtualMb() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  long long kb = 0;
-  while (status >> field)
-    if (field == "VmPeak:" && status >> kb) break;
-  return kb >> 10;
-}
-
 TEST_F(PictureKindsTest, RefusesDamagedFilesOfTheAddedFormats) {
   const struct {
     const char* name;
@@ -359,22 +349,12 @@ TEST_F(PictureKindsTest, RefusesSmallFilesOfTheAddedFormatsThatClaimHugePictures
       // A canvas of 2^48 pixels around a picture of 16x16.
       {"huge canvas.webp", WebpCanvasClaiming(FileBytes("small.webp"), 1 << 24, 1 << 24)},
   };
-  const long long before = PeakVirtualMb();
+  const long long before = ProcessStatusMb("VmPeak:");
   for (const auto& c : cases) {
     WriteFile(c.name, c.bytes);
     EXPECT_TRUE(ReadPictureFile(Path(c.name)).isNull()) << c.name;
-    EXPECT_LT(PeakVirtualMb() - before, 256) << c.name;
+    EXPECT_LT(ProcessStatusMb("VmPeak:") - before, 256) << c.name;
   }
-}
-
-// The peak of the process's resident memory so far, in MiB.
-long long PeakResidentMb() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  long long kb = 0;
-  while (status >> field)
-    if (field == "VmHWM:" && status >> kb) break;
-  return kb >> 10;
 }
 
 // A real 100-megapixel HEIC photo (of one colour, so that it is made in a
@@ -390,9 +370,9 @@ TEST_F(PictureKindsTest, ReadsA100MegapixelHeicWithinTheMemoryBound) {
   int status = -1;
   waitpid(maker, &status, 0);
   ASSERT_EQ(status, 0) << "the photo was not made";
-  const long long before = PeakResidentMb();
+  const long long before = ProcessStatusMb("VmHWM:");
   const QImage picture = ReadPictureFile(Path("100 megapixels.heic"));
-  const long long grown = PeakResidentMb() - before;
+  const long long grown = ProcessStatusMb("VmHWM:") - before;
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.size(), QSize(552, 552));
   EXPECT_LE(qAbs(qBlue(picture.pixel(276, 276)) - 0xc0), 4);

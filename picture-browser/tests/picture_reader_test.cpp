@@ -26,17 +26,6 @@ class ReadPictureFileTest : public testing::Test {
   QTemporaryDir folder_;
 };
 
-// The process's largest virtual size so far, in MiB: a buffer the process
-// asked for shows here even when it never touches it.
-long long PeakVirtualMb() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  long long kb = 0;
-  while (status >> field)
-    if (field == "VmPeak:" && status >> kb) break;
-  return kb >> 10;
-}
-
 bool Near(QColor a, QColor b, int tolerance) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;
@@ -207,13 +196,13 @@ TEST_F(ReadPictureFileTest, RefusesSmallFilesThatClaimHugePicturesWithoutAskingF
       // 14 GiB of picture for a reader that cannot scale.
       {"header only.ppm", "P6\n60000 60000\n255\n\x80\x80\x80"},
   };
-  const long long before = PeakVirtualMb();
+  const long long before = ProcessStatusMb("VmPeak:");
   for (const auto& c : cases) {
     QFile file(Path(c.name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
     file.close();
     EXPECT_TRUE(ReadPictureFile(Path(c.name)).isNull()) << c.name;
-    EXPECT_LT(PeakVirtualMb() - before, 256) << c.name;
+    EXPECT_LT(ProcessStatusMb("VmPeak:") - before, 256) << c.name;
   }
 }
 
