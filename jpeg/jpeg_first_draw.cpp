@@ -9,6 +9,7 @@
 #include <bit>
 
 #include "jpeg/jpeg_colour.h"
+#include "jpeg/jpeg_exif.h"
 #include "jpeg/jpeg_reconstruct.h"
 #include "window/graph_window.h"
 
@@ -310,6 +311,9 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
   const int16_t* columns = placement.columnPositions + mcuX;
   const int16_t* rows = placement.rowPositions + mcuY;
   const bool colour = scan.componentCount > 1;
+  // A picture turned a quarter: its columns land on window rows, and its rows
+  // on window columns.
+  const bool swapped = SwapsAxes(placement.orientation);
   if (!placement.reads.plottedPixelsOnly) {
     for (int y = height - 1; y >= 0; --y) {
       const int cbRow = fast.chromaRow[0][y];
@@ -324,7 +328,11 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
           sample[1] = rgb.green;
           sample[2] = rgb.blue;
         }
-        PlotPixel(columns[x], rows[y], MakeRgbColor(sample[0], sample[1], sample[2]));
+        const uint32_t pixel = MakeRgbColor(sample[0], sample[1], sample[2]);
+        if (swapped)
+          PlotPixel(rows[y], columns[x], pixel);
+        else
+          PlotPixel(columns[x], rows[y], pixel);
       }
     }
     return;
@@ -398,7 +406,16 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
       }
     }
   }
-  PlotRgbGrid(rowCount, placement.plottedYs, columnCount, plan.plottedXs, rgb);
+  if (!swapped) {
+    PlotRgbGrid(rowCount, placement.plottedYs, columnCount, plan.plottedXs, rgb);
+    return;
+  }
+  // The grid turned: the picture's columns are its rows. No two of its
+  // pixels land on one window pixel, so the order leaves the same page.
+  alignas(32) uint32_t turned[256];
+  for (int i = 0; i < rowCount; ++i)
+    for (int j = 0; j < columnCount; ++j) turned[j * rowCount + i] = rgb[i * columnCount + j];
+  PlotRgbGrid(columnCount, plan.plottedXs, rowCount, placement.plottedYs, turned);
 }
 
 }  // namespace

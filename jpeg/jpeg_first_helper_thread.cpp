@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "jpeg/jpeg_first_draw.h"
@@ -24,11 +25,12 @@ Ring ring;
 constexpr std::chrono::nanoseconds kNextJobSpin = std::chrono::microseconds(20);
 
 // The component the helper starts reconstructing an MCU from, `ahead` MCUs
-// ahead of the drawing.
-int HandedFrom(const Ring& p, const JpegScan& scan, int ahead) {
+// ahead of the drawing (negative once the drawing has said it needs no
+// more).
+int HandedFrom(const Ring& p, const JpegScan& scan, int64_t ahead) {
   const int none = scan.componentCount + 1;
   if (!p.job.handsSamples || 2 * ahead <= p.slots) return none;
-  return scan.componentCount == 1 || 4 * ahead > 3 * p.slots ? 1 : 2;
+  return scan.componentCount == 1 || 4 * ahead > 3 * int64_t{p.slots} ? 1 : 2;
 }
 
 // Tells the drawing that the MCUs before `mcu` are handed over, with the
@@ -71,16 +73,24 @@ void DecodeMcusAhead(Ring& p) {
       if (mcu - drawn >= p.slots) {
         if (!PublishDecoded(p, mcu, stream, scan, view, published)) return;
         drawn = WaitPast(p.drawn, mcu - p.slots);
+        // The drawing stops the helper before it says that everything is
+        // drawn (INT_MAX), to end any wait: nothing more is wanted.
+        if (p.stop.load(std::memory_order_acquire)) {
+          TakeBlockBits(stream, view);
+          return;
+        }
       }
       if (mcu == job.lateFrom) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       // The drawing's progress and the stop share a cache line that the
       // drawing's core writes: looked at once a batch.
       if (mcu % kBatch == 0) {
+        // The progress first: a stop comes before the progress that ends the
+        // helper's waits, so it is seen with it.
+        drawn = std::max(drawn, p.drawn.load(std::memory_order_acquire));
         if (p.stop.load(std::memory_order_acquire)) {
           TakeBlockBits(stream, view);
           return;
         }
-        drawn = std::max(drawn, p.drawn.load(std::memory_order_acquire));
       }
       const int slot = mcu & (p.slots - 1);
       const int from = HandedFrom(p, scan, mcu - drawn);

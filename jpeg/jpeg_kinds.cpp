@@ -38,8 +38,6 @@ int FactorV(const JpegComponent& component) {
 bool DrawsAsFirstScan(const JpegDecoderState& state, bool scanHeaderRead) {
   const JpegFrame& frame = state.frame;
   if (frame.frameKind == 0) return true;
-  // Pictures to be turned are drawn by the path of every scan.
-  if (state.placement.orientation > 1) return false;
   if (frame.frameKind != kSof0 && frame.frameKind != kSof1) return false;
   if (frame.precision != 8) return false;
   const int count = frame.declaredComponents;

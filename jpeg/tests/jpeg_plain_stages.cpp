@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "jpeg/jpeg_colour.h"
+#include "jpeg/jpeg_exif.h"
 #include "jpeg/jpeg_first_entropy.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_placement.h"
@@ -136,8 +137,10 @@ void DrawMcuPlainly(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
         sample[2] = rgb.blue;
       }
       const uint32_t colour = MakeRgbColor(sample[0], sample[1], sample[2]);
-      PlotPixel(PlaceColumn(state.placement, mcuX + x), PlaceRow(state.placement, mcuY + y),
-                colour);
+      // Where the pixel is seen once the picture is turned as its tag says.
+      const TurnedPoint seen = TurnPoint(state.placement.orientation, frame.frameWidth,
+                                         frame.frameHeight, mcuX + x, mcuY + y);
+      PlotPixel(PlaceColumn(state.placement, seen.x), PlaceRow(state.placement, seen.y), colour);
     }
 }
 

@@ -337,6 +337,27 @@ TEST_F(JpegFiles, FastPathsLeaveTheSamePageForPicturesLargerThanTheWindow) {
 // file cut short or damaged after the same MCU as the plain ones: the same
 // page, for cuts within the first rows, the middle and the last row, with
 // and without restart markers, and for bytes overwritten mid-scan.
+// Turned by an Exif tag (mirrored, a quarter round, across the other
+// diagonal), the first-scan path's fast drawing (the helper's too) leaves the
+// same page as its plain drawing, for pictures smaller and larger than the
+// window.
+TEST_F(JpegFiles, FastPathsLeaveTheSamePageForTurnedPictures) {
+  for (const auto& [h, v] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}, std::pair{0, 0}})
+    for (const auto& [width, height] : {std::pair{500, 333}, std::pair{1210, 650}})
+      for (const int orientation : {2, 6, 7}) {
+        const std::string path =
+            WriteTestFile(WithExif(ReadWholeFile(EncodeWithLibjpeg(width, height, h, v)),
+                                   ExifOrientation(orientation, orientation == 6)));
+        std::vector<uint32_t> pages[2];
+        DrawPlainAndFast(path, pages);
+        const std::string what = std::to_string(h) + "x" + std::to_string(v) + " " +
+                                 std::to_string(width) + " orientation " +
+                                 std::to_string(orientation);
+        EXPECT_EQ(Differences(pages[0], pages[1]), 0) << what;
+        EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 100000) << what;
+      }
+}
+
 TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
   const Bytes restarts = ReadWholeFile(SAMPLE_PICTURES "/restart-every-5-mcus.jpg");
   const Bytes large = ReadWholeFile(EncodeWithLibjpeg(1650, 300, 2, 2));
