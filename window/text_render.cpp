@@ -353,7 +353,7 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
     const int64_t lastColumn = std::min<int64_t>(int64_t{glyph.width} - 1, uHigh - left);
     // Within those bounds every bit lands on the page: one step along the
     // writing moves the page point by (stepX, stepY). Bytes without a set
-    // bit are passed whole.
+    // bit are passed whole, and those of eight set bits plotted whole.
     int64_t stepX, stepY, originX, originY;
     place(1, 0, stepX, stepY);
     place(0, 0, originX, originY);
@@ -364,7 +364,9 @@ void PageText(GraphPage& page, int64_t x, int64_t y, const char* text, const Tex
       place(left + firstColumn, top + row, px, py);
       for (int64_t column = firstColumn; column <= lastColumn; ++column, px += stepX, py += stepY) {
         const unsigned char byte = bits[column >> 3];
-        if (byte == 0 && (column & 7) == 0 && column + 7 <= lastColumn) {
+        if ((column & 7) == 0 && column + 7 <= lastColumn && (byte == 0 || byte == 0xFF)) {
+          if (byte == 0xFF)
+            for (int i = 0; i < 8; ++i) page.pixels[py + i * stepY][px + i * stepX] = colour;
           column += 7, px += 7 * stepX, py += 7 * stepY;
           continue;
         }
