@@ -16,37 +16,16 @@ screen_check=$2
 probe=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x_session.sh"
+source "$here/picture_browser_desk.sh"
 x_session_start
 
-desk="$x_work/desk"
-mkdir -p "$desk" "$x_work/home" "$x_work/config"
+pb_make_desk
 "$probe" turned "$desk/a-turned.jpg" 1200 800 6 2060c0 ff8000
 "$probe" make "$desk/b.webp" 800 600 30c050
 "$probe" make "$desk/c.heic" 1000 500 c03070
 "$probe" make "$desk/d.svg" 40 30 8040e0
 "$probe" make "$desk/e.jxl" 600 800 e0c020
-export HOME="$x_work/home" XDG_CONFIG_HOME="$x_work/config"
-echo "XDG_DESKTOP_DIR=\"$desk\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
-
-x_start "$program"
-browser=${x_programs[-1]}
-window=$(x_find_window '^VIZUALIZATOR POZE$') || { echo "no window"; exit 1; }
-x_give_focus "$window"
-
-shot="$x_work/shot.png"
-# Waits until the probe's check passes on a shot of the window.
-# Usage: expect CHECK ARGUMENTS... (the shot goes in front of the arguments)
-expect() {
-  local check=$1
-  shift
-  for _ in $(seq 100); do
-    "$screen_check" grab "$window" "$shot" && "$probe" "$check" "$shot" "$@" >/dev/null && return 0
-    sleep 0.1
-  done
-  echo "the window does not pass $check $*:"
-  "$probe" "$check" "$shot" "$@" || true
-  return 1
-}
+pb_start_browser
 
 # The entries of the file list start at 232, 13 pixels a row.
 click_entry() { xdotool mousemove --window "$window" 10 $((238 + 13 * $1)) click 1; }
@@ -54,8 +33,8 @@ click_entry() { xdotool mousemove --window "$window" 10 $((238 + 13 * $1)) click
 # The turned photo: orange in the left half of its rectangle, blue in the
 # right half, the box's background just beside it.
 click_entry 0
-expect pixel 424 284 ff8000 12
-expect pixel 608 284 2060c0 12
+pb_expect pixel 424 284 ff8000 12
+pb_expect pixel 608 284 2060c0 12
 for x in 331 700; do
   for colour in ff8000 2060c0; do
     ! "$probe" pixel "$shot" "$x" 284 "$colour" 40 >/dev/null ||
@@ -64,13 +43,13 @@ for x in 331 700; do
 done
 
 click_entry 1
-expect fills 148 8 736 552 30c050 0
+pb_expect fills 148 8 736 552 30c050 0
 click_entry 2
-expect fills 144 98 744 372 c03070 8
+pb_expect fills 144 98 744 372 c03070 8
 click_entry 3
-expect fills 148 8 736 552 8040e0 0
+pb_expect fills 148 8 736 552 8040e0 0
 click_entry 4
-expect fills 309 8 414 552 e0c020 0
+pb_expect fills 309 8 414 552 e0c020 0
 
 windows=$(xdotool search --onlyvisible --name '^VIZUALIZATOR POZE$' | wc -l)
 [ "$windows" -eq 1 ] || { echo "$windows windows named VIZUALIZATOR POZE: a message box is up"; exit 1; }

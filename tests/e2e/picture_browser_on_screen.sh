@@ -14,35 +14,15 @@ screen_check=$2
 probe=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x_session.sh"
+source "$here/picture_browser_desk.sh"
 x_session_start
 
 # A home of the test's own whose desktop folder holds two pictures, listed
 # as big.jpg, Zebra.png (capitals first would turn them round).
-desk="$x_work/desk"
-mkdir -p "$desk" "$x_work/home" "$x_work/config"
+pb_make_desk
 "$probe" make "$desk/big.jpg" 7500 5600 2060c0
 "$probe" make "$desk/Zebra.png" 800 600 ff8000
-export HOME="$x_work/home" XDG_CONFIG_HOME="$x_work/config"
-echo "XDG_DESKTOP_DIR=\"$desk\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
-
-x_start "$program"
-browser=${x_programs[-1]}
-window=$(x_find_window '^VIZUALIZATOR POZE$') || { echo "no window"; exit 1; }
-x_give_focus "$window"
-
-# Waits until the window shows the colour filling the rectangle.
-# Usage: expect_picture LEFT TOP WIDTH HEIGHT RRGGBB TOLERANCE
-shot="$x_work/shot.png"
-expect_picture() {
-  for _ in $(seq 100); do
-    "$screen_check" grab "$window" "$shot" &&
-      "$probe" fills "$shot" "$@" >/dev/null && return 0
-    sleep 0.1
-  done
-  echo "the window does not show #$5 at $1,$2, $3x$4:"
-  "$probe" fills "$shot" "$@" || true
-  return 1
-}
+pb_start_browser
 
 # Points of the entries of the file list, whose top is at 232, 13 pixels a
 # row. Two clicks in a row go to different points of an entry: at the same
@@ -55,21 +35,21 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 ctrl_click() { xdotool mousemove --window "$window" "$1" "$2" keydown ctrl click 1 keyup ctrl; }
 
 click "${first_entry[@]}"
-expect_picture 146 8 739 552 2060c0 2
+pb_expect fills 146 8 739 552 2060c0 2
 
 # Ctrl+click on the chosen entry changes nothing. Had it emptied the
 # selection, a modal "Format neacceptat !" would now hold the window and the
 # next click would not reach the list.
 ctrl_click "${first_entry_again[@]}"
 click "${second_entry[@]}"
-expect_picture 148 8 736 552 ff8000 0
+pb_expect fills 148 8 736 552 ff8000 0
 windows=$(xdotool search --onlyvisible --name '^VIZUALIZATOR POZE$' | wc -l)
 [ "$windows" -eq 1 ] || { echo "$windows windows named VIZUALIZATOR POZE: a message box is up"; exit 1; }
 
 # Ctrl+click on another entry chooses it; on it again, nothing (a message
 # box would keep "Iesire" below from ending the program).
 ctrl_click "${first_entry_again[@]}"
-expect_picture 146 8 739 552 2060c0 2
+pb_expect fills 146 8 739 552 2060c0 2
 ctrl_click "${first_entry_once_more[@]}"
 
 # The middle of "Iesire" (24,528, 92x24).
