@@ -118,10 +118,13 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(JpegStrea
       return lookup.values[index];
     }
   }
-  if (inView < kMostCoefficientBits && view.plainBytes) {
-    // The usual renewal, in line: no 0xFF among the bytes in view, and
-    // mostly none among the next ones either.
-    SkipPlainScanBits(stream, view.used);
+  if (inView < kMostCoefficientBits) {
+    // The usual renewal, in line: mostly no 0xFF among the bytes in view,
+    // nor among the next ones.
+    if (view.plainBytes)
+      SkipPlainScanBits(stream, view.used);
+    else
+      SkipScanBits(stream, view.used);
     // Through locals: the view's own address never escapes, so that it can
     // stay in registers.
     uint64_t bits;

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/open_file.h"
 
@@ -96,6 +98,20 @@ __attribute__((noinline)) int PeekScanBitsSlowly(const JpegStream& stream, uint6
   const uint8_t* buffer = stream.readBuffer;
   int32_t i = stream.bufferIndex;
   while (count <= 56 && i < stream.bufferLength) {
+    // The plain bytes before the first 0xFF, at once: in some pictures one
+    // byte in thirty is a stuffed 0xFF, and most looks ahead find one.
+    if (i + 8 <= stream.bufferLength) {
+      uint64_t word;
+      std::memcpy(&word, buffer + i, 8);
+      word = __builtin_bswap64(word);
+      const int take = std::min(PlainBytesAhead(word), (64 - count) / 8);
+      if (take > 0) {
+        value |= (take == 8 ? word : word >> (64 - 8 * take) << (64 - 8 * take)) >> count;
+        count += 8 * take;
+        i += take;
+        continue;
+      }
+    }
     const uint8_t byte = buffer[i];
     if (byte == kMarkerPrefix) {
       if (i + 1 >= stream.bufferLength || buffer[i + 1] != kStuffedZero) break;

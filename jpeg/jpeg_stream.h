@@ -100,6 +100,17 @@ inline bool HasMarkerPrefix(uint64_t word) {
   return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
 }
 
+// How many bytes of word, from its first (most significant) one, come
+// before the first 0xFF: 8 when none is. Exact for every byte, unlike
+// HasMarkerPrefix's test, whose borrows may mark bytes before a 0xFF too.
+inline int PlainBytesAhead(uint64_t word) {
+  const uint64_t inverted = ~word;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t nonZero = ((inverted & kLow7) + kLow7) | inverted;
+  const uint64_t prefixes = ~nonZero & ~kLow7;
+  return prefixes == 0 ? 8 : __builtin_clzll(prefixes) / 8;
+}
+
 // The eight bytes at the read position as one big-endian word, when all
 // eight are in the read buffer and none is 0xFF, as in most of the data:
 // both ways of taking bits take them so, eight at once.
