@@ -122,13 +122,17 @@ void PrepareJpegHelper() {
 
 JpegEntropyHelper::JpegEntropyHelper() : ring_(HelperRing()) {}
 
-void JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, int32_t rows) {
+bool JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, int32_t rows,
+                              bool wait) {
   Ring& p = ring_;
-  KeepHelperOffThisCore(HelperThread());
   // The helper may still be on the last job it was handed (the drawing does
   // not wait for it at the end of a scan, nor when it took the stream back):
   // the job's records are its until it is done.
-  WaitPast(p.finished, p.lastJoined - 1);
+  if (wait)
+    WaitPast(p.finished, p.lastJoined - 1);
+  else if (p.finished.load(std::memory_order_acquire) < p.lastJoined)
+    return false;
+  KeepHelperOffThisCore(HelperThread());
   const JpegScan& scan = state.scan;
   JpegHelperJob& job = p.job;
   job.lateFrom = state.helperLateFrom;
@@ -159,6 +163,7 @@ void JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, in
   p.stop.store(false, std::memory_order_relaxed);
   job_ = p.started.load(std::memory_order_relaxed) + 1;
   Publish(p.started, job_);
+  return true;
 }
 
 bool JpegEntropyHelper::Awake() const {

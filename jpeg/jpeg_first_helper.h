@@ -68,6 +68,10 @@ bool HelperDecodes(const JpegScan& scan, int32_t columns, int32_t rows);
 // starts.
 void PrepareJpegHelper();
 
+// Tests: a helper made late (JpegDecoderState::helperLateFrom) stays late,
+// for 10 seconds at most, while this is set.
+extern std::atomic<bool> jpegHelperHeld;
+
 // The blocks of one MCU of the first-scan path, at most four per component.
 constexpr int kMostBlocksPerMcu = 12;
 
@@ -81,7 +85,11 @@ class JpegEntropyHelper {
   // Wakes the helper for the scan that `state` is about to decode, of
   // `columns` by `rows` MCUs: the job's tables are copied from it. The
   // drawing's tables, plans and samples are read from it again by TakeMcu.
-  void Start(const JpegDecoderState& state, int32_t columns, int32_t rows);
+  // The helper may still be on the last scan it decoded, when the drawing
+  // took it back from a helper that had no core: with `wait`, Start waits
+  // until it is done; else it returns false, and the drawing decodes this
+  // scan alone.
+  bool Start(const JpegDecoderState& state, int32_t columns, int32_t rows, bool wait);
   // Whether the helper is awake for the scan; WaitAwake waits until it is.
   bool Awake() const;
   void WaitAwake() const;

@@ -3,12 +3,44 @@
 #include "jpeg/jpeg_first_helper_parts.h"
 
 #include <immintrin.h>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <thread>
+
+namespace {
+
+// The system's wait and wake on a counter, straight: the standard library's
+// wait gives turns up several times before it sleeps, each of them a whole
+// time slice on a busy machine.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+// Threads asleep on any counter: a counter is published with a system call
+// only while there are some, so that most publishing costs none.
+std::atomic<int> sleepers{0};
+
+void SleepOn(const std::atomic<int>& counter, int value) {
+  syscall(SYS_futex, reinterpret_cast<const int*>(&counter), FUTEX_WAIT_PRIVATE, value, nullptr,
+          nullptr, 0);
+}
+
+}  // namespace
+
+void WakeSleepers(std::atomic<int>& counter) {
+  // The counter's new value is stored (in sequential order) before the
+  // sleepers are counted, and a sleeper is counted before it looks at the
+  // counter for the last time: a wait that missed the value is one that this
+  // sees.
+  if (sleepers.load(std::memory_order_seq_cst) > 0)
+    syscall(SYS_futex, reinterpret_cast<int*>(&counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+}
 
 int WaitWhile(const std::atomic<int>& counter, int value, bool past,
               std::chrono::nanoseconds spin) {
@@ -18,15 +50,17 @@ int WaitWhile(const std::atomic<int>& counter, int value, bool past,
     const int now = counter.load(std::memory_order_acquire);
     if (done(now)) return now;
     _mm_pause();
-    if (round % 256 == 0) {
-      if (std::chrono::steady_clock::now() > limit) break;
-      std::this_thread::yield();
-    }
+    if (round % 64 == 0 && std::chrono::steady_clock::now() > limit) break;
   }
-  for (int now = counter.load(std::memory_order_acquire);;
-       now = counter.load(std::memory_order_acquire)) {
-    if (done(now)) return now;
-    counter.wait(now, std::memory_order_acquire);
+  sleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (;;) {
+    const int now = counter.load(std::memory_order_seq_cst);
+    if (done(now)) {
+      sleepers.fetch_sub(1, std::memory_order_relaxed);
+      return now;
+    }
+    // Returns at once when the counter no longer holds `now`.
+    SleepOn(counter, now);
   }
 }
 
@@ -47,8 +81,8 @@ int SpinPast(const std::atomic<int>& counter, int value, std::chrono::nanosecond
 }
 
 void Publish(std::atomic<int>& counter, int value) {
-  counter.store(value, std::memory_order_release);
-  counter.notify_one();
+  counter.store(value, std::memory_order_seq_cst);
+  WakeSleepers(counter);
 }
 
 bool TwoCores() {

@@ -18,15 +18,18 @@
 // --- Waits --------------------------------------------------------------------------
 
 // How long a wait spins before it sleeps. The other side is usually a few
-// MCUs away, so a wait spins first, giving turns up to a thread that may
-// share the core now and then; only then the system's wait. A thread that
-// sleeps there may take milliseconds to wake (its processor idle, under some
-// virtual machines until the host's next tick), far longer than the spin.
-constexpr std::chrono::nanoseconds kSpinLimit = std::chrono::milliseconds(2);
+// MCUs away, a few microseconds, so a wait spins first; one that lasts longer
+// than this means that the other side has no core at the moment (a busy
+// machine gave it to another process), and the wait sleeps until it is
+// woken. It never gives its turn up while it spins: on a busy machine a
+// turn given up is a whole time slice of another process, milliseconds, and
+// a thread that spent its share spinning is the last to get a core back,
+// for the work it was waiting for and for the process's exit too.
+constexpr std::chrono::nanoseconds kSpinLimit = std::chrono::microseconds(100);
 
 // Spins while `counter` holds `value` (or, with `past`, while it is not above
-// it) for up to `spin`, giving turns up to other threads now and then; then
-// sleeps until it changes. Returns the value that ended the wait.
+// it) for up to `spin`; then sleeps until it changes. Returns the value that
+// ended the wait.
 int WaitWhile(const std::atomic<int>& counter, int value, bool past,
               std::chrono::nanoseconds spin = kSpinLimit);
 // Waits until `counter` passes `value`.
@@ -35,8 +38,12 @@ int WaitPast(const std::atomic<int>& counter, int value,
 // Spins until `counter` passes `value`, for `limit` at most, never giving a
 // turn up; returns the value it last saw.
 int SpinPast(const std::atomic<int>& counter, int value, std::chrono::nanoseconds limit);
-// Stores `value` with release order and wakes a thread that sleeps on it.
+// Stores `value` (in sequential order, which includes release order) and
+// wakes the threads that sleep on it.
 void Publish(std::atomic<int>& counter, int value);
+// Wakes the threads that sleep on `counter`, once a new value is stored in
+// sequential order.
+void WakeSleepers(std::atomic<int>& counter);
 
 // --- Cores --------------------------------------------------------------------------
 

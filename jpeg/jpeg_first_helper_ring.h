@@ -66,10 +66,11 @@ constexpr int kTakenBack = -1;
 
 // The drawing waits for an MCU of the helper this long at most before it
 // takes the decoding back: a helper that has a core decodes an MCU in well
-// under a microsecond, while a busy machine that gives its core to another
-// process does so for milliseconds. Spinning, not giving turns up: a turn
-// given up on a busy machine is a whole time slice.
-constexpr std::chrono::nanoseconds kHelperLate = std::chrono::microseconds(200);
+// under a microsecond and tells of a batch of them every few microseconds,
+// while a busy machine that gives its core to another process does so for
+// milliseconds. Spinning, not giving turns up: a turn given up on a busy
+// machine is a whole time slice.
+constexpr std::chrono::nanoseconds kHelperLate = std::chrono::microseconds(100);
 
 struct JpegHelperRing {
   JpegHelperJob job;

@@ -21,6 +21,13 @@ using Ring = JpegHelperRing;
 
 Ring ring;
 
+// A helper made late sleeps as one that has no core would.
+void BeLate() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 10'000 && jpegHelperHeld.load(std::memory_order_acquire); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // How long the helper spins for the job of a later picture.
 constexpr std::chrono::nanoseconds kNextJobSpin = std::chrono::microseconds(20);
 
@@ -41,10 +48,10 @@ bool PublishDecoded(Ring& p, int mcu, JpegStream& stream, const JpegScan& scan, 
   TakeBlockBits(stream, view);
   PointAt(p, mcu) = PointOf(stream, scan);
   int expected = published;
-  if (!p.decoded.compare_exchange_strong(expected, mcu, std::memory_order_release,
+  if (!p.decoded.compare_exchange_strong(expected, mcu, std::memory_order_seq_cst,
                                          std::memory_order_relaxed))
     return false;
-  p.decoded.notify_one();
+  WakeSleepers(p.decoded);
   published = mcu;
   return true;
 }
@@ -80,7 +87,7 @@ void DecodeMcusAhead(Ring& p) {
           return;
         }
       }
-      if (mcu == job.lateFrom) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (mcu == job.lateFrom) BeLate();
       // The drawing's progress and the stop share a cache line that the
       // drawing's core writes: looked at once a batch.
       if (mcu % kBatch == 0) {
@@ -158,6 +165,8 @@ bool AwaitVerdict(Ring& p, int job) {
 }
 
 }  // namespace
+
+std::atomic<bool> jpegHelperHeld{false};
 
 JpegHelperRing& HelperRing() {
   return ring;

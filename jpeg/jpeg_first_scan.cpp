@@ -92,8 +92,8 @@ void DecodeScan(JpegDecoderState& state) {
   // With a second core the helper decodes ahead, once it is awake: from the
   // first MCU that finds it awake, where it is near, or from helperFrom.
   JpegEntropyHelper helper;
-  bool helperAwaited = fast && HelperDecodes(scan, columns, rows);
-  if (helperAwaited) helper.Start(state, columns, rows);
+  bool helperAwaited = fast && HelperDecodes(scan, columns, rows) &&
+                       helper.Start(state, columns, rows, state.helperFrom >= 0);
   bool joined = false;
   BlockBits view;
   int mcu = 0;

@@ -19,6 +19,8 @@
 #include "jpeg/jpeg_every_scan.h"
 #include "jpeg/jpeg_every_store.h"
 #include "jpeg/jpeg_first_draw.h"
+#include "jpeg/jpeg_first_helper_parts.h"
+#include "jpeg/jpeg_first_helper_ring.h"
 #include "jpeg/jpeg_kinds.h"
 #include "jpeg/tests/jpeg_exif_file.h"
 #include "jpeg/tests/jpeg_plain_stages.h"
@@ -410,6 +412,34 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
           << h << v << " from MCU " << from << ", late from MCU " << lateFrom;
     }
   }
+}
+
+// A scan does not wait for a helper that is still on the last one (it was
+// late, and the drawing took its stream back): the drawing decodes that scan
+// alone, the same page. A scan whose helper is wanted from a given MCU waits
+// for it, once it is done.
+TEST_F(JpegFiles, AScanDoesNotWaitForAHelperStillOnTheLastOne) {
+  if (!TwoCores()) GTEST_SKIP() << "one core: no helper";
+  const std::string path = EncodeWithLibjpeg(320, 256, 2, 2);
+  std::vector<uint32_t> pages[3];
+  jpegHelperHeld = true;
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2) jpegHelperHeld = false;
+    SetUp();
+    OpenState state(ReadWholeFile(path));
+    RunMarkerLoop(*state);
+    state->helperFrom = i == 1 ? -1 : 0;
+    state->helperLateFrom = i == 0 ? 0 : -1;
+    DecodeScan(*state);
+    pages[i] = WindowPixels();
+    // Still held on the first scan: the second was not waiting for it.
+    if (i == 1) {
+      EXPECT_LT(HelperRing().finished.load(), HelperRing().lastJoined);
+    }
+  }
+  EXPECT_EQ(Differences(pages[0], pages[1]), 0);
+  EXPECT_EQ(Differences(pages[0], pages[2]), 0);
+  EXPECT_GT(Differences(pages[0], std::vector<uint32_t>(800 * 600, 0)), 0);
 }
 
 // --- The path of every scan: keys and the store's bound ------------------------------------
