@@ -26,10 +26,11 @@ using Ring = JpegHelperRing;
 
 // Round trips timed, after a first one; the quickest counts.
 constexpr int kPings = 8;
-// Cores that take longer for a round trip (a few hundred nanoseconds on
-// chips or sockets apart, against about a hundred within one) make the
-// pipeline slower than one core alone.
-constexpr auto kNearRoundTrip = std::chrono::nanoseconds(300);
+// Cores that take longer for a round trip than this (about a hundred
+// nanoseconds within a chip, a few hundred between chips or parts of one)
+// are too far apart for the helper to pay; between those limits the drawing's
+// trial of the helper decides (DecodeScan).
+constexpr auto kNearRoundTrip = std::chrono::nanoseconds(1000);
 // An awake helper answers at once; one that does not within this long has no
 // core at the moment.
 constexpr auto kPongLate = std::chrono::microseconds(200);
@@ -193,6 +194,7 @@ bool JpegEntropyHelper::Join(JpegDecoderState& state, BlockBits& view, int mcu, 
     p.lastJoined = job_;
     decoded_ = mcu;
     acZero_ = false;
+    leaving_ = false;
   }
   Publish(p.message, kMessagesPerJob * job_ + (go ? kGo : kStay));
   return go;
@@ -203,7 +205,9 @@ bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd)
   const JpegScan& scan = state.scan;
   if (mcu >= decoded_) {
     Publish(p.drawn, mcu);
-    decoded_ = SpinPast(p.decoded, mcu, kHelperLate);
+    // A helper that was told to stop publishes at most the batch under way:
+    // no wait for it.
+    decoded_ = SpinPast(p.decoded, mcu, leaving_ ? std::chrono::nanoseconds(0) : kHelperLate);
     // Everything before `mcu` is drawn, so `decoded` is `mcu` until the
     // helper goes on: taken back from there, unless it just did.
     int expected = mcu;
@@ -250,6 +254,13 @@ bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd)
   *pastEnd = handed.pastEnd;
   if ((mcu + 1) % kBatch == 0) Publish(p.drawn, mcu + 1);
   return true;
+}
+
+void JpegEntropyHelper::Leave() {
+  // Nothing more is taken from the ring than the helper handed over: its
+  // slots stay the helper's to write until it sees the stop.
+  ring_.stop.store(true, std::memory_order_release);
+  leaving_ = true;
 }
 
 void JpegEntropyHelper::End() {

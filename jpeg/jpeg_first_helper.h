@@ -103,6 +103,10 @@ class JpegEntropyHelper {
   // drawing then has the stream and the scan back, as they stand before MCU
   // `mcu`, and decodes from there itself.
   bool TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd);
+  // Stops the helper where it is, for the drawing to go on alone: TakeMcu
+  // gives the MCUs the helper handed over so far, and then at once false,
+  // with the stream taken back.
+  void Leave();
   // Stops the helper (a key may have ended the picture early), without
   // waiting for it: the scan is over, and the next one's Start waits until
   // the helper is done with this one. The drawing's stream and scan stay as
@@ -118,4 +122,5 @@ class JpegEntropyHelper {
   // Whether the AC coefficients of the drawing's block buffer are all zero
   // still: a block with only its DC coefficient then needs only that one.
   bool acZero_ = false;
+  bool leaving_ = false;  // Leave was called
 };

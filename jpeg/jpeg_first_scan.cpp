@@ -4,6 +4,7 @@
 #include "jpeg/jpeg_first_scan.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_first_entropy.h"
@@ -70,6 +71,24 @@ void DecodeMcu(JpegDecoderState& state, BlockBits& view) {
   }
 }
 
+// The trial of the helper, where it is used as far as it is available: the
+// MCUs of a stretch decoded with it, then as many alone, timed, and the
+// quicker way for the rest of the scan. The helper's own cost depends on the
+// machine (how near its core is, what else runs there) and on the picture
+// (how much of the work is entropy decoding), which no guess at the start
+// knows: a quarter of the time saved on photos with cores near, nothing or
+// worse on a picture of few colours with cores apart.
+struct HelperTrial {
+  enum Stage { kBefore, kWarming, kWithHelper, kLeaving, kAlone, kOver } stage = kBefore;
+  int32_t end = 0;  // the MCU that ends the stage's stretch
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::duration withHelper{};
+};
+
+// The helper stays when it made the stretch at least this much quicker: it
+// costs a second core's time.
+constexpr int kHelperPaysPercent = 90;
+
 }  // namespace
 
 void DecodeScan(JpegDecoderState& state) {
@@ -95,6 +114,13 @@ void DecodeScan(JpegDecoderState& state) {
   bool helperAwaited = fast && HelperDecodes(scan, columns, rows) &&
                        helper.Start(state, columns, rows, state.helperFrom >= 0);
   bool joined = false;
+  // Tests that choose the MCU the helper starts from have no trial, unless
+  // they set its length.
+  HelperTrial trial;
+  if (state.helperFrom >= 0 && state.helperTrialMcus == 0) trial.stage = HelperTrial::kOver;
+  bool whenAwake = state.helperFrom < 0;
+  const int32_t trialMcus =
+      state.helperTrialMcus > 0 ? state.helperTrialMcus : std::max(columns * rows / 16, 64);
   BlockBits view;
   int mcu = 0;
   bool pastEnd = false;
@@ -107,14 +133,51 @@ void DecodeScan(JpegDecoderState& state) {
     int32_t mcuX = 0;
     for (int32_t column = 0;; ++column) {
       if (fast) PlanColumnsRead(state, column);
-      if (helperAwaited && (state.helperFrom < 0 ? helper.Awake() : mcu == state.helperFrom)) {
-        if (state.helperFrom >= 0) helper.WaitAwake();
+      if (helperAwaited && (whenAwake ? helper.Awake() : mcu == state.helperFrom)) {
+        if (!whenAwake) helper.WaitAwake();
         helperAwaited = false;
         joined = helper.Join(state, view, mcu, state.helperFrom >= 0);
+        if (joined && trial.stage == HelperTrial::kBefore) {
+          // Not timed at first: the helper's core starts with none of the
+          // scan's tables at hand, and often slowed down while it was idle.
+          trial.stage = HelperTrial::kWarming;
+          trial.end = mcu + trialMcus / 2;
+        }
+      }
+      if (joined && trial.stage == HelperTrial::kWarming && mcu == trial.end) {
+        trial.stage = HelperTrial::kWithHelper;
+        trial.end = mcu + trialMcus;
+        trial.start = std::chrono::steady_clock::now();
+      }
+      if (joined && trial.stage == HelperTrial::kWithHelper && mcu == trial.end) {
+        trial.withHelper = std::chrono::steady_clock::now() - trial.start;
+        trial.stage = HelperTrial::kLeaving;
+        helper.Leave();
       }
       // A helper that falls behind gives the stream back: the drawing goes on
       // alone from this MCU.
-      if (joined && !helper.TakeMcu(state, mcu, &pastEnd)) joined = false;
+      if (joined && !helper.TakeMcu(state, mcu, &pastEnd)) {
+        joined = false;
+        if (trial.stage == HelperTrial::kLeaving) {
+          trial.stage = HelperTrial::kAlone;
+          trial.end = mcu + trialMcus;
+          trial.start = std::chrono::steady_clock::now();
+        } else {
+          // Late, on a busy machine: alone for the rest of the scan.
+          trial.stage = HelperTrial::kOver;
+        }
+      }
+      if (trial.stage == HelperTrial::kAlone && mcu == trial.end) {
+        const auto alone = std::chrono::steady_clock::now() - trial.start;
+        trial.stage = HelperTrial::kOver;
+        const bool pays = state.helperTrialVerdict == kHelperTrialMeasured
+                              ? trial.withHelper * 100 < alone * kHelperPaysPercent
+                              : state.helperTrialVerdict == kHelperAfterTrial;
+        // The helper is done with its stretch by now, unless it has no core;
+        // it takes over again once it is awake.
+        helperAwaited = pays && helper.Start(state, columns, rows, false);
+        whenAwake = true;
+      }
       if (!joined) {
         DecodeMcu(state, view);
         CountRestartInterval(state.stream, scan, view);

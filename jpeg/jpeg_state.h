@@ -310,6 +310,8 @@ struct JpegPlainStages {
                                  uint8_t* samples, int stride);
 };
 
+enum : int8_t { kHelperTrialMeasured = 0, kHelperAfterTrial = 1, kAloneAfterTrial = 2 };
+
 struct JpegDecoderState {
   // What the call was asked for (DrawJpegFile's arguments): the page the
   // program draws on, whose other page takes the comment, and the options the
@@ -325,6 +327,12 @@ struct JpegDecoderState {
   // it gives the helper no core: the drawing takes the decoding back. -1:
   // never.
   int32_t helperLateFrom;
+  // With helperFrom -1 the drawing measures whether the helper pays: it
+  // decodes helperTrialMcus MCUs with it (0: a sixteenth of the scan's), then
+  // as many alone, and goes on as was quicker. Tests may choose the verdict
+  // instead: kHelperAfterTrial or kAloneAfterTrial.
+  int32_t helperTrialMcus;
+  int8_t helperTrialVerdict;
   // The most the coefficient store may take (kJpegStoreBound; tests lower
   // it to reach the sparse store with small pictures).
   int64_t storeBound;

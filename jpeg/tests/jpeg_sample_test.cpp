@@ -387,29 +387,53 @@ TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
 // restart interval too, and when the helper is never used. A helper that
 // falls behind (a busy machine gives it no core for a while) gives the
 // stream back at the last MCU it told of, and the drawing goes on alone from
-// there: the page is the same wherever that happens.
+// there: the page is the same wherever that happens. So it is when the
+// drawing tries the helper on a stretch of MCUs and another alone, and then
+// takes the helper again or goes on alone.
 TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
+  struct HelperCase {
+    int from, lateFrom;
+    int trialMcus = 0;
+    int8_t verdict = kHelperTrialMeasured;
+  };
   for (const auto& [h, v, restartRows] :
        {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{0, 0, 0}, std::tuple{1, 1, 1}}) {
     const std::string path = EncodeWithLibjpeg(1650, 1300, h, v, false, restartRows);
     std::vector<uint32_t> plain;
-    for (const auto& [from, lateFrom] :
-         {std::pair{0, -1}, std::pair{1, -1}, std::pair{37, -1}, std::pair{1000, -1},
-          std::pair{5000, -1}, std::pair{-1, -1}, std::pair{0, 0}, std::pair{0, 1},
-          std::pair{0, 37}, std::pair{0, 500}, std::pair{37, 5000}}) {
+    for (const HelperCase& c :
+         std::initializer_list<HelperCase>{{0, -1},
+                                           {0, -1},
+                                           {1, -1},
+                                           {37, -1},
+                                           {1000, -1},
+                                           {5000, -1},
+                                           {-1, -1},
+                                           {0, 0},
+                                           {0, 1},
+                                           {0, 37},
+                                           {0, 500},
+                                           {37, 5000},
+                                           {0, -1, 37, kHelperAfterTrial},
+                                           {5, -1, 300, kHelperAfterTrial},
+                                           {0, -1, 37, kAloneAfterTrial},
+                                           {-1, -1, 37, kHelperAfterTrial},
+                                           {-1, -1, 0, kHelperTrialMeasured}}) {
       SetUp();
       OpenState state(ReadWholeFile(path));
       RunMarkerLoop(*state);
       state->plain = plain.empty() ? &kJpegPlainStages : nullptr;
-      state->helperFrom = from;
-      state->helperLateFrom = lateFrom;
+      state->helperFrom = c.from;
+      state->helperLateFrom = c.lateFrom;
+      state->helperTrialMcus = c.trialMcus;
+      state->helperTrialVerdict = c.verdict;
       DecodeScan(*state);
       if (plain.empty()) {
         plain = WindowPixels();
         continue;
       }
       EXPECT_EQ(Differences(plain, WindowPixels()), 0)
-          << h << v << " from MCU " << from << ", late from MCU " << lateFrom;
+          << h << v << " from MCU " << c.from << ", late from MCU " << c.lateFrom << ", trial "
+          << c.trialMcus << " verdict " << int{c.verdict};
     }
   }
 }
