@@ -159,9 +159,9 @@ void PlanColumnsRead(JpegDecoderState& state, int32_t column) {
 // arithmetic; with AVX2 eight samples at a time.
 namespace {
 
-__attribute__((target_clones("avx2", "default"))) void ComputeOffsets(const McuSamples& mcuSamples,
-                                                                      int columns,
-                                                                      JpegFastTables& fast) {
+// Compiled twice, for processors with AVX2 and for the others.
+__attribute__((always_inline)) inline void ComputeOffsets(const McuSamples& mcuSamples, int columns,
+                                                          JpegFastTables& fast) {
   const uint8_t* samples = &mcuSamples[0][0][0];
   const int count = 16 * columns;
   int32_t cb[256];
@@ -177,13 +177,22 @@ __attribute__((target_clones("avx2", "default"))) void ComputeOffsets(const McuS
   }
 }
 
+__attribute__((target("avx2"))) void ComputeOffsetsAvx2(const McuSamples& mcuSamples, int columns,
+                                                        JpegFastTables& fast) {
+  ComputeOffsets(mcuSamples, columns, fast);
+}
+
+void ComputeOffsetsDefault(const McuSamples& mcuSamples, int columns, JpegFastTables& fast) {
+  ComputeOffsets(mcuSamples, columns, fast);
+}
+
 }  // namespace
 
-// Other files (the tests) reach the clones through this plain function:
-// clang links a call to a function with clones only where the declaration
-// carries the attribute too.
 void ComputeChromaOffsets(const McuSamples& samples, int columns, JpegFastTables& fast) {
-  ComputeOffsets(samples, columns, fast);
+  if (HaveAvx2())
+    ComputeOffsetsAvx2(samples, columns, fast);
+  else
+    ComputeOffsetsDefault(samples, columns, fast);
 }
 
 namespace {
@@ -356,7 +365,7 @@ void DrawMcuFast(JpegDecoderState& state, int32_t mcuX, int32_t mcuY) {
     // Many pixels: the colours of every pixel first, so that the loop only
     // picks them out: about 25% more pixels per second on photos that fit the
     // window.
-    ComputeOffsets(state.mcu.McuBuffer, 8 * scan.mcuBlocksH[2], state.fast);
+    ComputeOffsetsAvx2(state.mcu.McuBuffer, 8 * scan.mcuBlocksH[2], state.fast);
     alignas(32) uint32_t colours[256];
     ComputeMcuColours(state, width, pattern == ChromaRows::kHalved, colours);
     for (int i = 0; i < rowCount; ++i)

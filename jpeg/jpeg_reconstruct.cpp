@@ -79,9 +79,10 @@ void BuildReconstructionTables(const JpegTables& tables, JpegFastTables& fast) {
 
 namespace {
 
-__attribute__((target_clones("avx2", "default"))) void SumSparse(
-    const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
-    uint32_t (&sums)[64]) {
+// Compiled twice, for processors with AVX2 and for the others.
+__attribute__((always_inline)) inline void SumSparse(const JpegFastTables& fast, const uint16_t* q,
+                                                     const BlockCoefficients& coefficients,
+                                                     uint32_t (&sums)[64]) {
   std::memset(sums, 0, sizeof sums);
   for (int z = 0; z < 64; ++z) {
     const uint32_t weight = q[z] * static_cast<uint32_t>(coefficients[z]);
@@ -91,14 +92,25 @@ __attribute__((target_clones("avx2", "default"))) void SumSparse(
   }
 }
 
+__attribute__((target("avx2"))) void SumSparseAvx2(const JpegFastTables& fast, const uint16_t* q,
+                                                   const BlockCoefficients& coefficients,
+                                                   uint32_t (&sums)[64]) {
+  SumSparse(fast, q, coefficients, sums);
+}
+
+void SumSparseDefault(const JpegFastTables& fast, const uint16_t* q,
+                      const BlockCoefficients& coefficients, uint32_t (&sums)[64]) {
+  SumSparse(fast, q, coefficients, sums);
+}
+
 }  // namespace
 
-// Callers in other files reach the clones through this plain function:
-// clang links a call to a function with clones only where the declaration
-// carries the attribute too.
 void SumSparseBlock(const JpegFastTables& fast, const uint16_t* q,
                     const BlockCoefficients& coefficients, uint32_t (&sums)[64]) {
-  SumSparse(fast, q, coefficients, sums);
+  if (HaveAvx2())
+    SumSparseAvx2(fast, q, coefficients, sums);
+  else
+    SumSparseDefault(fast, q, coefficients, sums);
 }
 
 // --- Stored blocks ----------------------------------------------------------------------

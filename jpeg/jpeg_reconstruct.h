@@ -2,6 +2,16 @@
 // one pass, into the block's place in McuBuffer.
 #pragma once
 
+// The C library's header of what the processor has spells a boolean as C
+// does, which clang's C++ does not know.
+#ifdef __clang__
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+
 #include <algorithm>
 
 #include "jpeg/jpeg_state.h"
@@ -62,9 +72,11 @@ void ReconstructStoredBlockFast(const JpegFastTables& fast, const int16_t* coeff
                                 const uint16_t* quant, unsigned rows, unsigned columns,
                                 uint8_t* samples, int stride);
 
-// Whether the processor has AVX2, which the fast reconstruction and drawing
-// use where it is.
+// Whether the processor has AVX2 (and the system keeps its registers), which
+// the fast reconstruction and drawing use where it is. Read from what the C
+// library found out while the program was loaded: asking the processor
+// again costs a few microseconds a question under some virtual machines,
+// and the compiler's own test asks a dozen when the program starts.
 inline bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
+  return CPU_FEATURE_ACTIVE(AVX2);
 }
