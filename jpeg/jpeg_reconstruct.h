@@ -78,5 +78,6 @@ void ReconstructStoredBlockFast(const JpegFastTables& fast, const int16_t* coeff
 // again costs a few microseconds a question under some virtual machines,
 // and the compiler's own test asks a dozen when the program starts.
 inline bool HaveAvx2() {
-  return CPU_FEATURE_ACTIVE(AVX2);
+  static const bool have = CPU_FEATURE_ACTIVE(AVX2);
+  return have;
 }
