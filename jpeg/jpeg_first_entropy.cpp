@@ -81,8 +81,9 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientInView(const Huff
                                                                       uint16_t* symbol) {
   int used;
   const int32_t value =
-      DecodeCoefficientBits<UnmatchedCode::kRawBits>(lookup, view.bits << view.used, &used, symbol);
+      DecodeCoefficientBits<UnmatchedCode::kRawBits>(lookup, view.bits, &used, symbol);
   view.used += used;
+  view.bits <<= used;
   return value;
 }
 
@@ -111,10 +112,12 @@ inline __attribute__((always_inline)) int32_t DecodeCoefficientOfBlock(JpegStrea
   const int inView = view.count - view.used;
   // A code and value that fit the look-ahead need only that many bits.
   if (inView >= kLookaheadBits) {
-    const int index = static_cast<int>(view.bits << view.used >> (64 - kLookaheadBits));
-    if (lookup.codeAndValueBits[index] != 0) {
+    const int index = static_cast<int>(view.bits >> (64 - kLookaheadBits));
+    const int bits = lookup.codeAndValueBits[index];
+    if (bits != 0) {
       *symbol = lookup.shortCodes[index] & 0xFF;
-      view.used += lookup.codeAndValueBits[index];
+      view.used += bits;
+      view.bits <<= bits;
       return lookup.values[index];
     }
   }

@@ -13,12 +13,14 @@
 int32_t ReceiveExtend(JpegStream& stream, JpegScan& scan, uint8_t n);
 
 // The bits of the entropy-coded data that the fast decoding of a run of
-// blocks looks at: up to 64 bits peeked from the reader, of which the first
-// `used` are decoded but not yet taken. The reader itself stays where the
-// last look left it; TakeBlockBits brings it up to date (and empties the
+// blocks looks at: up to 64 bits peeked from the reader (count), of which the
+// first `used` are decoded but not yet taken. The reader itself stays where
+// the last look left it; TakeBlockBits brings it up to date (and empties the
 // view), which must come before anything else reads it: a restart interval's
 // end, the end of the run.
 struct BlockBits {
+  // The bits past the first `used`, left-aligned: shifted as they are
+  // decoded, so that the next look-up needs no shift by `used` first.
   uint64_t bits = 0;
   int count = 0;
   int used = 0;
