@@ -4,6 +4,7 @@
 #include "jpeg/jpeg_first_helper.h"
 
 #include <immintrin.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,12 +88,14 @@ bool HelperIsNear(Ring& p, int job) {
 }
 
 // The helper thread, made at the first call.
-void MakeHelperThread() {
-  static const bool made = [] {
-    std::thread(RunJpegHelper).detach();
-    return true;
+pthread_t HelperThread() {
+  static const pthread_t thread = [] {
+    std::thread helper(RunJpegHelper);
+    const pthread_t handle = helper.native_handle();
+    helper.detach();
+    return handle;
   }();
-  (void)made;
+  return thread;
 }
 
 // The drawing's stream and scan as they stand at `point`: its read buffer
@@ -115,7 +118,7 @@ bool HelperDecodes(const JpegScan& scan, int32_t columns, int32_t rows) {
 }
 
 void PrepareJpegHelper() {
-  if (TwoCores()) MakeHelperThread();
+  if (TwoCores()) HelperThread();
 }
 
 JpegEntropyHelper::JpegEntropyHelper() : ring_(HelperRing()) {}
@@ -130,7 +133,7 @@ bool JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, in
     WaitPast(p.finished, p.lastJoined - 1);
   else if (p.finished.load(std::memory_order_acquire) < p.lastJoined)
     return false;
-  MakeHelperThread();
+  KeepHelperOffThisCore(HelperThread());
   const JpegScan& scan = state.scan;
   JpegHelperJob& job = p.job;
   job.lateFrom = state.helperLateFrom;

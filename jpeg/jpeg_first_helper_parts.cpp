@@ -98,6 +98,14 @@ bool TwoCores() {
   return twoCores;
 }
 
+void KeepHelperOffThisCore(pthread_t helper) {
+  const int here = sched_getcpu();
+  cpu_set_t cores;
+  if (here < 0 || sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  CPU_CLR(here, &cores);
+  if (CPU_COUNT(&cores) > 0) pthread_setaffinity_np(helper, sizeof cores, &cores);
+}
+
 void TakeChromaOver(const JpegScan& scan, const uint16_t (&columnsRead)[4],
                     const uint8_t (*from)[16][3], McuSamples& to) {
   // Per 16 bytes of a column: the bytes taken over.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <immintrin.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <bit>
@@ -46,11 +47,12 @@ void WakeSleepers(std::atomic<int>& counter);
 
 // --- Cores --------------------------------------------------------------------------
 
-// Whether the process may run on a second core. The helper is not held to
-// any core: on a busy machine a thread held to one core made the system put
-// the other processes beside the drawing (a picture of few colours took half
-// as long again), and on a quiet one the system gives it an idle core.
+// Whether the process may run on a second core.
 bool TwoCores();
+// The helper runs on any core but the one the program's thread is on now:
+// on that one it would take turns with the drawing, which goes on while the
+// helper wakes, and slow it down instead of helping.
+void KeepHelperOffThisCore(pthread_t helper);
 
 // --- What crosses -------------------------------------------------------------------
 
