@@ -8,9 +8,11 @@
 // the helper is awake; Join then hands the stream over at the MCU under way,
 // or keeps it when the helper is too far away; from there TakeMcu gives the
 // drawing each MCU the helper decoded, and End stops the helper. GiveUp ends
-// a scan that finished before the helper was awake. When the helper falls behind (a busy machine
-// gives it no core for a while), TakeMcu takes the stream back where the helper last told of its
-// progress, and the drawing goes on alone.
+// a scan that finished before the helper was awake. When the helper falls
+// behind (a busy machine gives it no core for a while), TakeMcu takes the
+// stream back where the helper last told of its progress, and the drawing goes
+// on alone; Leave does the same at the drawing's choice (to time a stretch
+// alone), and a later Start and Join take the helper again where it paid.
 //
 // Everything that crosses from one thread to the other is in JpegHelperJob
 // (what the scan starts with, and the stream and scan at the hand-over) and
