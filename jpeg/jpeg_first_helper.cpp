@@ -141,7 +141,16 @@ bool JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, in
   job.rows = rows;
   job.frame = state.frame;
   std::memcpy(job.quantTables, state.tables.quantTables, sizeof job.quantTables);
-  std::memcpy(job.lookups, state.tables.huffmanLookups, sizeof job.lookups);
+  // Only the look-ups that the scan's components use (about 14 KB each, a
+  // cold copy of all eight took 50 us): the others are never read.
+  unsigned copied = 0;
+  for (int k = 1; k <= scan.componentCount; ++k)
+    for (int c = 0; c < 2; ++c) {
+      const int table = (c == 0 ? scan.dcTableOf[k] : scan.acTableOf[k]) & 3;
+      if (copied & 1u << (4 * c + table)) continue;
+      copied |= 1u << (4 * c + table);
+      job.lookups[c][table] = state.tables.huffmanLookups[c][table];
+    }
   const JpegReadPlan& reads = state.placement.reads;
   job.handsSamples = reads.plottedPixelsOnly &&
                      (scan.componentCount == 1 ||
