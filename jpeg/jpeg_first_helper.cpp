@@ -143,14 +143,11 @@ bool JpegEntropyHelper::Start(const JpegDecoderState& state, int32_t columns, in
   std::memcpy(job.quantTables, state.tables.quantTables, sizeof job.quantTables);
   // Only the look-ups that the scan's components use (about 14 KB each, a
   // cold copy of all eight took 50 us): the others are never read.
-  unsigned copied = 0;
-  for (int k = 1; k <= scan.componentCount; ++k)
-    for (int c = 0; c < 2; ++c) {
-      const int table = (c == 0 ? scan.dcTableOf[k] : scan.acTableOf[k]) & 3;
-      if (copied & 1u << (4 * c + table)) continue;
-      copied |= 1u << (4 * c + table);
-      job.lookups[c][table] = state.tables.huffmanLookups[c][table];
-    }
+  for (unsigned left = TablesOfScan(scan); left != 0; left &= left - 1) {
+    const int tableClass = std::countr_zero(left) / 4;
+    const int table = std::countr_zero(left) % 4;
+    job.lookups[tableClass][table] = state.tables.huffmanLookups[tableClass][table];
+  }
   const JpegReadPlan& reads = state.placement.reads;
   job.handsSamples = reads.plottedPixelsOnly &&
                      (scan.componentCount == 1 ||

@@ -4,6 +4,7 @@
 #include "jpeg/jpeg_first_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 #include "jpeg/jpeg_first_draw.h"
@@ -31,15 +32,12 @@ void PrepareFastPaths(JpegDecoderState& state) {
   // The look-ups of the tables that the scan's components use, each once.
   const JpegScan& scan = state.scan;
   JpegTables& tables = state.tables;
-  unsigned built = 0;
-  for (int k = 1; k <= scan.componentCount; ++k)
-    for (int tableClass = 0; tableClass < 2; ++tableClass) {
-      const int table = (tableClass == 0 ? scan.dcTableOf[k] : scan.acTableOf[k]) & 3;
-      if (built & 1u << (4 * tableClass + table)) continue;
-      built |= 1u << (4 * tableClass + table);
-      BuildHuffmanLookup(tables.huffmanTables[tableClass][table],
-                         tables.huffmanLookups[tableClass][table]);
-    }
+  for (unsigned left = TablesOfScan(scan); left != 0; left &= left - 1) {
+    const int tableClass = std::countr_zero(left) / 4;
+    const int table = std::countr_zero(left) % 4;
+    BuildHuffmanLookup(tables.huffmanTables[tableClass][table],
+                       tables.huffmanLookups[tableClass][table]);
+  }
   BuildReconstructionTables(state.tables, state.fast);
   PrepareFastDrawing(state);
 }

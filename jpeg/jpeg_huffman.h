@@ -32,6 +32,15 @@ inline void ZeroCoefficients(Coefficient (&coefficients)[64]) {
     _mm_store_si128(reinterpret_cast<__m128i*>(coefficients + i), _mm_setzero_si128());
 }
 
+// The Huffman tables that the scan's components use, each once: bit
+// 4 * class + table (class 0 the DC tables, 1 the AC ones).
+inline unsigned TablesOfScan(const JpegScan& scan) {
+  unsigned used = 0;
+  for (int k = 1; k <= scan.componentCount; ++k)
+    used |= 1u << (scan.dcTableOf[k] & 3) | 1u << (4 + (scan.acTableOf[k] & 3));
+  return used;
+}
+
 // The look-up of one table, for the fast decoding of both paths.
 void BuildHuffmanLookup(const HuffmanEntry* entries, HuffmanLookup& lookup);
 // The look-up of a table as its last definition alone gives it.
