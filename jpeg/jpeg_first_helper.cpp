@@ -87,12 +87,27 @@ bool HelperIsNear(Ring& p, int job) {
   return quickest <= kNearRoundTrip;
 }
 
+// A nap pays where the half of the ring that the helper fills ahead of the
+// drawing takes it this long at least: the drawing wakes 10-30 us after the
+// helper wakes it, while the helper fills the other half.
+constexpr auto kNapHeadroom = std::chrono::microseconds(50);
+
+void* RunHelperThread(void*) {
+  RunJpegHelper();
+}
+
 // The helper thread, made at the first call.
 pthread_t HelperThread() {
   static const pthread_t thread = [] {
-    std::thread helper(RunJpegHelper);
-    const pthread_t handle = helper.native_handle();
-    helper.detach();
+    pthread_t handle;
+    if (!StartThreadOffThisCore(RunHelperThread, &handle)) {
+      // As the standard library would, on its own terms.
+      std::thread helper(RunJpegHelper);
+      handle = helper.native_handle();
+      helper.detach();
+    }
+    // Named, to tell its share in a profile or in top.
+    pthread_setname_np(handle, "jpeg helper");
     return handle;
   }();
   return thread;
@@ -199,6 +214,8 @@ bool JpegEntropyHelper::Join(JpegDecoderState& state, BlockBits& view, int mcu, 
     p.drawn.store(mcu, std::memory_order_relaxed);
     p.lastJoined = job_;
     decoded_ = mcu;
+    joinedAt_ = std::chrono::steady_clock::now();
+    joinedMcu_ = mcu;
     acZero_ = false;
     leaving_ = false;
   }
@@ -211,6 +228,10 @@ bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd)
   const JpegScan& scan = state.scan;
   if (mcu >= decoded_) {
     Publish(p.drawn, mcu);
+    // Where the helper is the slower, the drawing catches up with it again
+    // and again: sleeping while it gets ahead, instead of spinning for each
+    // batch, spares the drawing's core.
+    if (!leaving_) decoded_ = Nap(mcu, state.helperNapsAlways);
     // A helper that was told to stop publishes at most the batch under way:
     // no wait for it.
     decoded_ = SpinPast(p.decoded, mcu, leaving_ ? std::chrono::nanoseconds(0) : kHelperLate);
@@ -260,6 +281,32 @@ bool JpegEntropyHelper::TakeMcu(JpegDecoderState& state, int mcu, bool* pastEnd)
   *pastEnd = handed.pastEnd;
   if ((mcu + 1) % kBatch == 0) Publish(p.drawn, mcu + 1);
   return true;
+}
+
+int JpegEntropyHelper::Nap(int mcu, bool always) {
+  using Clock = std::chrono::steady_clock;
+  Ring& p = ring_;
+  const int seen = p.decoded.load(std::memory_order_acquire);
+  // The helper's pace, from the hand-over on: none yet, no nap.
+  if (seen > mcu || seen <= joinedMcu_) return seen;
+  const Clock::time_point now = Clock::now();
+  const Clock::duration perMcu = (now - joinedAt_) / (seen - joinedMcu_);
+  const int half = p.slots / 2;
+  if (perMcu * half < kNapHeadroom && !always) return seen;
+  const int target =
+      static_cast<int>(std::min(int64_t{mcu} + half, int64_t{p.job.columns} * p.job.rows));
+  // A helper that loses its core on the way is late: the nap ends at twice
+  // the time its pace needs, and TakeMcu's wait tells.
+  const Clock::time_point end = now + 2 * perMcu * (target - seen) + kHelperLate;
+  p.napUntil.store(target, std::memory_order_seq_cst);
+  for (;;) {
+    const int value = p.decoded.load(std::memory_order_seq_cst);
+    const Clock::duration left = end - Clock::now();
+    if (value >= target || left <= Clock::duration::zero()) break;
+    SleepWhile(p.decoded, value, left);
+  }
+  p.napUntil.store(0, std::memory_order_relaxed);
+  return p.decoded.load(std::memory_order_acquire);
 }
 
 void JpegEntropyHelper::Leave() {

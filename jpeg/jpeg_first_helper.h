@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "jpeg/jpeg_first_entropy.h"
@@ -118,9 +119,18 @@ class JpegEntropyHelper {
   void GiveUp();
 
  private:
+  // Sleeps, once caught up with the helper at `mcu`, until it has decoded
+  // half of the ring ahead, where it keeps a pace that leaves time to wake
+  // before the ring is full (`always`: wherever it has a pace); returns
+  // `decoded` as it then stands.
+  int Nap(int mcu, bool always);
+
   JpegHelperRing& ring_;
   int job_ = 0;      // the scan's number, from 1
   int decoded_ = 0;  // the MCUs handed over, as the drawing last heard
+  // The hand-over: when, and from which MCU, to tell the helper's pace.
+  std::chrono::steady_clock::time_point joinedAt_;
+  int joinedMcu_ = 0;
   // Whether the AC coefficients of the drawing's block buffer are all zero
   // still: a block with only its DC coefficient then needs only that one.
   bool acZero_ = false;

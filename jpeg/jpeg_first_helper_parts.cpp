@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -40,6 +41,19 @@ void WakeSleepers(std::atomic<int>& counter) {
   if (sleepers.load(std::memory_order_seq_cst) > 0)
     syscall(SYS_futex, reinterpret_cast<int*>(&counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
             nullptr, 0);
+}
+
+void SleepWhile(const std::atomic<int>& counter, int value, std::chrono::nanoseconds limit) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+  const timespec timeout{static_cast<time_t>(seconds.count()),
+                         static_cast<long>((limit - seconds).count())};
+  syscall(SYS_futex, reinterpret_cast<const int*>(&counter), FUTEX_WAIT_PRIVATE, value, &timeout,
+          nullptr, 0);
+}
+
+void Wake(std::atomic<int>& counter) {
+  syscall(SYS_futex, reinterpret_cast<int*>(&counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
 }
 
 int WaitWhile(const std::atomic<int>& counter, int value, bool past,
@@ -98,12 +112,33 @@ bool TwoCores() {
   return twoCores;
 }
 
-void KeepHelperOffThisCore(pthread_t helper) {
+namespace {
+
+// The cores this thread may run on, but the one it is on now; false when
+// there are none.
+bool OtherCores(cpu_set_t* cores) {
   const int here = sched_getcpu();
+  if (here < 0 || sched_getaffinity(0, sizeof *cores, cores) != 0) return false;
+  CPU_CLR(here, cores);
+  return CPU_COUNT(cores) > 0;
+}
+
+}  // namespace
+
+void KeepHelperOffThisCore(pthread_t helper) {
   cpu_set_t cores;
-  if (here < 0 || sched_getaffinity(0, sizeof cores, &cores) != 0) return;
-  CPU_CLR(here, &cores);
-  if (CPU_COUNT(&cores) > 0) pthread_setaffinity_np(helper, sizeof cores, &cores);
+  if (OtherCores(&cores)) pthread_setaffinity_np(helper, sizeof cores, &cores);
+}
+
+bool StartThreadOffThisCore(void* (*run)(void*), pthread_t* thread) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  cpu_set_t cores;
+  if (OtherCores(&cores)) pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  const bool started = pthread_create(thread, &attributes, run, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
 }
 
 void TakeChromaOver(const JpegScan& scan, const uint16_t (&columnsRead)[4],

@@ -44,6 +44,12 @@ void Publish(std::atomic<int>& counter, int value);
 // Wakes the threads that sleep on `counter`, once a new value is stored in
 // sequential order.
 void WakeSleepers(std::atomic<int>& counter);
+// Sleeps while `counter` holds `value`, until Wake or for `limit` at most:
+// a new value alone wakes no one. Such a sleeper is not one that Publish
+// wakes.
+void SleepWhile(const std::atomic<int>& counter, int value, std::chrono::nanoseconds limit);
+// Wakes the threads that sleep on `counter`.
+void Wake(std::atomic<int>& counter);
 
 // --- Cores --------------------------------------------------------------------------
 
@@ -51,8 +57,12 @@ void WakeSleepers(std::atomic<int>& counter);
 bool TwoCores();
 // The helper runs on any core but the one the program's thread is on now:
 // on that one it would take turns with the drawing, which goes on while the
-// helper wakes, and slow it down instead of helping.
+// helper wakes, and slow it down instead of helping. On a busy machine a
+// thread made there may even take the drawing's turn as it starts.
 void KeepHelperOffThisCore(pthread_t helper);
+// Makes a thread that runs `run`, kept off this core from its start; false
+// when none could be made.
+bool StartThreadOffThisCore(void* (*run)(void*), pthread_t* thread);
 
 // --- What crosses -------------------------------------------------------------------
 

@@ -28,10 +28,13 @@
 // scan point of each published value is written before its release, and read
 // only after the acquire of the drawing's successful exchange.
 
-// The blocks handed over, a whole number of MCUs of them.
-constexpr int kRingBlocks = 1024;
+// The blocks handed over, a whole number of MCUs of them: 512 MCUs of 4:2:0
+// and 4:2:2, 1024 of 4:4:4 and grey. Half of the ring holds 50-100 us of the
+// helper's work on photos: enough for the drawing to sleep while the helper
+// fills it (JpegEntropyHelper::Nap), and to wake before it is full.
+constexpr int kRingBlocks = 3072;
 // The MCUs whose samples may be handed over too.
-constexpr int kSampleSlots = kRingBlocks / 3;
+constexpr int kSampleSlots = 1024;
 // Each side tells the other of its progress every kBatch MCUs, and before it
 // waits for the other.
 constexpr int kBatch = 16;
@@ -110,6 +113,10 @@ struct JpegHelperRing {
   alignas(64) std::atomic<int> finished{0};  // the last job the helper is done with
   alignas(64) std::atomic<int> decoded{0};   // MCUs handed over
   alignas(64) std::atomic<int> drawn{0};     // MCUs whose slots are free again
+  // The drawing, having caught up with the helper, sleeps until `decoded`
+  // reaches this (0: it does not): the helper wakes it then, or when it
+  // stops short of it.
+  alignas(64) std::atomic<int> napUntil{0};
   std::atomic<bool> stop{false};
 };
 

@@ -54,18 +54,21 @@ void PrefetchSlotForWriting(const Ring& p, int slot) {
 
 // The component the helper starts reconstructing an MCU from, `ahead` MCUs
 // ahead of the drawing (negative once the drawing has said it needs no
-// more).
-int HandedFrom(const Ring& p, const JpegScan& scan, int64_t ahead) {
+// more); none while `napped`: a drawing that napped until the helper was
+// ahead is the quicker of the two.
+int HandedFrom(const Ring& p, const JpegScan& scan, int64_t ahead, bool napped) {
   const int none = scan.componentCount + 1;
-  if (!p.job.handsSamples || 2 * ahead <= p.slots) return none;
+  if (!p.job.handsSamples || napped || 2 * ahead <= p.slots) return none;
   return scan.componentCount == 1 || 4 * ahead > 3 * int64_t{p.slots} ? 1 : 2;
 }
 
 // Tells the drawing that the MCUs before `mcu` are handed over, with the
 // stream and the scan as they stand before `mcu` (the view's bits taken
-// first). False when the drawing has taken the stream back meanwhile.
+// first), and wakes it when it naps until there, or `last` tells that the
+// helper stops here. False when the drawing has taken the stream back
+// meanwhile.
 bool PublishDecoded(Ring& p, int mcu, JpegStream& stream, const JpegScan& scan, BlockBits& view,
-                    int& published) {
+                    int& published, int& woken, bool last = false) {
   TakeBlockBits(stream, view);
   PointAt(p, mcu) = PointOf(stream, scan);
   int expected = published;
@@ -73,6 +76,15 @@ bool PublishDecoded(Ring& p, int mcu, JpegStream& stream, const JpegScan& scan, 
                                          std::memory_order_relaxed))
     return false;
   WakeSleepers(p.decoded);
+  // `decoded` is stored before `napUntil` is read, and the drawing stores
+  // `napUntil` before it reads `decoded` (both in sequential order): a nap
+  // that began too late to see this value is one that this sees.
+  const int napUntil = p.napUntil.load(std::memory_order_seq_cst);
+  if (napUntil != 0 && (mcu >= napUntil || last) &&
+      p.napUntil.exchange(0, std::memory_order_relaxed) != 0) {
+    Wake(p.decoded);
+    woken = mcu;
+  }
   published = mcu;
   return true;
 }
@@ -87,6 +99,9 @@ void DecodeMcusAhead(Ring& p) {
   int mcu = job.firstMcu;
   int drawn = mcu;      // as last heard
   int published = mcu;  // `decoded` as the helper last set it
+  // Where the helper last woke the drawing from a nap (none: a ring before
+  // the first MCU).
+  int woken = mcu - p.slots;
   // The view of the data goes on from one MCU to the next, and the reader is
   // brought up to date when the restart interval ends and when the helper
   // stops.
@@ -99,7 +114,7 @@ void DecodeMcusAhead(Ring& p) {
     for (int32_t column = row == job.firstMcu / job.columns ? job.firstMcu % job.columns : 0;
          column < job.columns; ++column, ++mcu) {
       if (mcu - drawn >= p.slots) {
-        if (!PublishDecoded(p, mcu, stream, scan, view, published)) return;
+        if (!PublishDecoded(p, mcu, stream, scan, view, published, woken)) return;
         drawn = WaitPast(p.drawn, mcu - p.slots);
         // The drawing stops the helper before it says that everything is
         // drawn (INT_MAX), to end any wait: nothing more is wanted.
@@ -123,7 +138,7 @@ void DecodeMcusAhead(Ring& p) {
       const int slot = mcu & (p.slots - 1);
       if (mcu + kWriteAhead - drawn < p.slots)
         PrefetchSlotForWriting(p, (mcu + kWriteAhead) & (p.slots - 1));
-      const int from = HandedFrom(p, scan, mcu - drawn);
+      const int from = HandedFrom(p, scan, mcu - drawn, mcu - woken < p.slots);
       if (from <= scan.componentCount)
         ColumnsRead(job.reads, job.frame, scan, column, p.columnsRead);
       HandedMcu& handed = p.mcus[slot];
@@ -157,14 +172,15 @@ void DecodeMcusAhead(Ring& p) {
       CountRestartInterval(stream, scan, view);
       handed.pastEnd = stream.pastEnd;
       if (stream.pastEnd) {
-        PublishDecoded(p, mcu + 1, stream, scan, view, published);
+        PublishDecoded(p, mcu + 1, stream, scan, view, published, woken, true);
         return;
       }
-      if ((mcu + 1) % kBatch == 0 && !PublishDecoded(p, mcu + 1, stream, scan, view, published))
+      if ((mcu + 1) % kBatch == 0 &&
+          !PublishDecoded(p, mcu + 1, stream, scan, view, published, woken))
         return;
     }
   }
-  PublishDecoded(p, mcu, stream, scan, view, published);
+  PublishDecoded(p, mcu, stream, scan, view, published, woken, true);
 }
 
 // Whether the helper decodes `job`: it answers the drawing's pings at once
@@ -187,6 +203,20 @@ bool AwaitVerdict(Ring& p, int job) {
   }
 }
 
+// The pages of the ring that every scan writes, written once while the
+// drawing reads the file's headers, before the first job comes: a first
+// write to a page is a fault, 1-2 us under a virtual machine, which the
+// helper would otherwise take while the drawing waits for its MCUs.
+void TouchRing(Ring& p) {
+  auto touch = [](void* start, size_t bytes) {
+    volatile char* bytesOf = static_cast<char*>(start);
+    for (size_t i = 0; i < bytes; i += 4096) bytesOf[i] = 0;
+  };
+  touch(p.blocks, sizeof p.blocks);
+  touch(p.mcus, sizeof p.mcus[0] * kSampleSlots);
+  touch(p.points, sizeof p.points[0] * 2 * kSampleSlots);
+}
+
 }  // namespace
 
 std::atomic<bool> jpegHelperHeld{false};
@@ -196,7 +226,8 @@ JpegHelperRing& HelperRing() {
 }
 
 [[noreturn]] void RunJpegHelper() {
-  Ring& p = ring;
+  Ring& p = HelperRing();
+  TouchRing(p);
   int done = 0;
   for (;;) {
     // The first job comes soon after the thread is made, while the file's

@@ -333,6 +333,9 @@ struct JpegDecoderState {
   // instead: kHelperAfterTrial or kAloneAfterTrial.
   int32_t helperTrialMcus;
   int8_t helperTrialVerdict;
+  // Tests make the drawing nap whenever it catches up with the helper, where
+  // the helper's pace may not call for it.
+  bool helperNapsAlways;
   // The most the coefficient store may take (kJpegStoreBound; tests lower
   // it to reach the sparse store with small pictures).
   int64_t storeBound;

@@ -389,12 +389,15 @@ TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
 // stream back at the last MCU it told of, and the drawing goes on alone from
 // there: the page is the same wherever that happens. So it is when the
 // drawing tries the helper on a stretch of MCUs and another alone, and then
-// takes the helper again or goes on alone.
+// takes the helper again or goes on alone; and when the drawing sleeps each
+// time it catches up with the helper, until the helper wakes it or, late,
+// does not.
 TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
   struct HelperCase {
     int from, lateFrom;
     int trialMcus = 0;
     int8_t verdict = kHelperTrialMeasured;
+    bool napsAlways = false;
   };
   for (const auto& [h, v, restartRows] :
        {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{0, 0, 0}, std::tuple{1, 1, 1}}) {
@@ -417,7 +420,10 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
                                            {5, -1, 300, kHelperAfterTrial},
                                            {0, -1, 37, kAloneAfterTrial},
                                            {-1, -1, 37, kHelperAfterTrial},
-                                           {-1, -1, 0, kHelperTrialMeasured}}) {
+                                           {-1, -1, 0, kHelperTrialMeasured},
+                                           {0, -1, 0, kHelperTrialMeasured, true},
+                                           {0, 500, 0, kHelperTrialMeasured, true},
+                                           {-1, -1, 37, kHelperAfterTrial, true}}) {
       SetUp();
       OpenState state(ReadWholeFile(path));
       RunMarkerLoop(*state);
@@ -426,6 +432,7 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
       state->helperLateFrom = c.lateFrom;
       state->helperTrialMcus = c.trialMcus;
       state->helperTrialVerdict = c.verdict;
+      state->helperNapsAlways = c.napsAlways;
       DecodeScan(*state);
       if (plain.empty()) {
         plain = WindowPixels();
@@ -433,7 +440,7 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
       }
       EXPECT_EQ(Differences(plain, WindowPixels()), 0)
           << h << v << " from MCU " << c.from << ", late from MCU " << c.lateFrom << ", trial "
-          << c.trialMcus << " verdict " << int{c.verdict};
+          << c.trialMcus << " verdict " << int{c.verdict} << (c.napsAlways ? ", naps" : "");
     }
   }
 }
