@@ -203,7 +203,11 @@ bool AwaitVerdict(Ring& p, int job) {
   }
 }
 
-// The pages of the ring that every scan writes, written once while the
+// The slots of a photo's scan: 512 or 1024 (2048 only for a grey picture
+// that the window shows whole).
+constexpr int kTouchedSlots = 1024;
+
+// The pages of the ring that a photo's scan writes, written once while the
 // drawing reads the file's headers, before the first job comes: a first
 // write to a page is a fault, 1-2 us under a virtual machine, which the
 // helper would otherwise take while the drawing waits for its MCUs.
@@ -213,8 +217,8 @@ void TouchRing(Ring& p) {
     for (size_t i = 0; i < bytes; i += 4096) bytesOf[i] = 0;
   };
   touch(p.blocks, sizeof p.blocks);
-  touch(p.mcus, sizeof p.mcus[0] * kSampleSlots);
-  touch(p.points, sizeof p.points[0] * 2 * kSampleSlots);
+  touch(p.mcus, sizeof p.mcus[0] * kTouchedSlots);
+  touch(p.points, sizeof p.points[0] * 2 * kTouchedSlots);
 }
 
 }  // namespace
