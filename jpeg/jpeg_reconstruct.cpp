@@ -18,24 +18,28 @@
 
 // 128 times the inverse-DCT weight of coefficient n at row a, column b, to the
 // nearest integer: about five bits of precision, which is what keeps decoded
-// pictures a little off an exact decoder's.
+// pictures a little off an exact decoder's. Each weight is a row's cosine
+// times a column's, the first of each divided by the square root of 2; in
+// double precision they round to the same integers as in extended precision
+// (a test compares every one), in a tenth of the time: this is made for
+// every picture.
 void BuildBasisTable(JpegTables& tables) {
-  const long double pi = std::numbers::pi_v<long double>;
-  const long double root2 = std::sqrt(2.0L);
-  // The 64 cosines the weights are made of, each worked out once.
-  long double cosine[8][8];
+  const double pi = std::numbers::pi;
+  // The 64 cosines the weights are made of, each worked out once, with 32
+  // (128 / 4) and the square roots of 2 folded into them.
+  double rowCosine[8][8];
+  double columnCosine[8][8];
   for (int u = 0; u < 8; ++u)
-    for (int a = 0; a < 8; ++a) cosine[u][a] = std::cos(u * (2 * a + 1) * pi / 16);
+    for (int a = 0; a < 8; ++a) {
+      const double cosine = std::cos(u * (2 * a + 1) * pi / 16) / (u == 0 ? std::sqrt(2.0) : 1);
+      rowCosine[u][a] = 32 * cosine;
+      columnCosine[u][a] = cosine;
+    }
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b)
-      for (int n = 0; n < 64; ++n) {
-        const int u = n / 8;
-        const int v = n % 8;
-        double t = static_cast<double>(cosine[u][a] * 128 * cosine[v][b]);
-        if (u == 0) t = static_cast<double>(t / root2);
-        if (v == 0) t = static_cast<double>(t / root2);
-        tables.BasisTable[a][b][n] = static_cast<int32_t>(RoundHalfEven(t / 4));
-      }
+      for (int n = 0; n < 64; ++n)
+        tables.BasisTable[a][b][n] =
+            static_cast<int32_t>(RoundHalfEven(rowCosine[n / 8][a] * columnCosine[n % 8][b]));
 }
 
 // Walks the anti-diagonals: even ones from bottom-left to top-right, odd ones

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/rounding.h"
 #include "jpeg/jpeg_colour.h"
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_reconstruct.h"
@@ -49,6 +52,21 @@ TEST(JpegTables, BasisTableHoldsFiveBitWeights) {
                   state.tables.BasisTable[b][a][n % 8 * 8 + n / 8]);
       }
     }
+  // Every entry is the weight worked out in extended precision, rounded.
+  const long double pi = std::numbers::pi_v<long double>;
+  const long double root2 = std::sqrt(2.0L);
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b)
+      for (int n = 0; n < 64; ++n) {
+        const int u = n / 8;
+        const int v = n % 8;
+        double t = static_cast<double>(std::cos(u * (2 * a + 1) * pi / 16) * 128 *
+                                       std::cos(v * (2 * b + 1) * pi / 16));
+        if (u == 0) t = static_cast<double>(t / root2);
+        if (v == 0) t = static_cast<double>(t / root2);
+        EXPECT_EQ(state.tables.BasisTable[a][b][n], static_cast<int32_t>(RoundHalfEven(t / 4)))
+            << "a " << a << ", b " << b << ", n " << n;
+      }
 }
 
 TEST(JpegTables, ZigzagPositionIsTheStandardOrder) {
