@@ -26,34 +26,33 @@ static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_al
 // only while there are some, so that most publishing costs none.
 std::atomic<int> sleepers{0};
 
-void SleepOn(const std::atomic<int>& counter, int value) {
-  syscall(SYS_futex, reinterpret_cast<const int*>(&counter), FUTEX_WAIT_PRIVATE, value, nullptr,
+// Sleeps while `counter` holds `value`, until woken or, with a timeout, for
+// that long at most.
+void SleepOn(const std::atomic<int>& counter, int value, const timespec* timeout = nullptr) {
+  syscall(SYS_futex, reinterpret_cast<const int*>(&counter), FUTEX_WAIT_PRIVATE, value, timeout,
           nullptr, 0);
 }
 
 }  // namespace
+
+void Wake(std::atomic<int>& counter) {
+  syscall(SYS_futex, reinterpret_cast<int*>(&counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
+}
 
 void WakeSleepers(std::atomic<int>& counter) {
   // The counter's new value is stored (in sequential order) before the
   // sleepers are counted, and a sleeper is counted before it looks at the
   // counter for the last time: a wait that missed the value is one that this
   // sees.
-  if (sleepers.load(std::memory_order_seq_cst) > 0)
-    syscall(SYS_futex, reinterpret_cast<int*>(&counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
+  if (sleepers.load(std::memory_order_seq_cst) > 0) Wake(counter);
 }
 
 void SleepWhile(const std::atomic<int>& counter, int value, std::chrono::nanoseconds limit) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
   const timespec timeout{static_cast<time_t>(seconds.count()),
                          static_cast<long>((limit - seconds).count())};
-  syscall(SYS_futex, reinterpret_cast<const int*>(&counter), FUTEX_WAIT_PRIVATE, value, &timeout,
-          nullptr, 0);
-}
-
-void Wake(std::atomic<int>& counter) {
-  syscall(SYS_futex, reinterpret_cast<int*>(&counter), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-          nullptr, 0);
+  SleepOn(counter, value, &timeout);
 }
 
 int WaitWhile(const std::atomic<int>& counter, int value, bool past,
