@@ -15,6 +15,7 @@
 // first shown on screen: a run off screen never loads SDL, X or OpenGL.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,22 @@ int EndWithoutDisplay(Display*) {
   static const char message[] = "graph window: the display has gone away\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
   _exit(1);
+}
+
+// An event sent to a window that has just gone away (another client's, or
+// one that the system's library replaced) fails asynchronously with
+// BadWindow, and Xlib's handler (and SDL's after it) would end the process:
+// a viewer must not die of a race it cannot prevent. Such an error is told
+// and left; any other goes to the handler that was there before.
+XErrorHandler previousErrorHandler = nullptr;
+
+int LeaveStaleWindowErrors(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+    std::fprintf(stderr, "graph window: an event for window 0x%lx that is gone was dropped\n",
+                 error->resourceid);
+    return 0;
+  }
+  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
 class ScreenPlatform : public GraphPlatform {
@@ -172,6 +189,10 @@ class ScreenPlatform : public GraphPlatform {
       Started(-1, SDL_GetError());
       return;
     }
+    // After SDL's own handler, which it sets as it starts (a window opened
+    // again finds this one there).
+    const XErrorHandler previous = XSetErrorHandler(LeaveStaleWindowErrors);
+    if (previous != LeaveStaleWindowErrors) previousErrorHandler = previous;
     // A program that uses OpenGL gets a window made for it from the start,
     // since its visual (colour and depth bits) is chosen with it: 32 depth
     // bits, else the deepest the driver has; without OpenGL a plain window,
