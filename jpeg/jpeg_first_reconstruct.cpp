@@ -1,7 +1,7 @@
 // The blocks of the MCU under way, reconstructed into McuBuffer: flat
 // blocks as one level, few pixels one by one, the rest by pairs of
-// coefficients with AVX2 or sparsely without it, leaving out the rows and
-// columns that the drawing never reads.
+// coefficients with AVX-512 or AVX2 or sparsely without them, leaving out the
+// rows and columns that the drawing never reads.
 #include <immintrin.h>
 
 #include <bit>
@@ -141,6 +141,29 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
       [&](unsigned a, unsigned b, uint32_t sum) { StoreBlockSample(samples, block, a, b, sum); });
 }
 
+// With AVX-512 the whole block's sums, unless it has more than a few
+// coefficients other than zero and the drawing reads only a few of its
+// pixels: those are then summed one by one, as without it.
+__attribute__((target("avx512f,avx512bw,avx512vnni,popcnt"))) bool ReconstructBlockAvx512(
+    const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
+    const McuBlock& block, McuSamples& samples) {
+  const uint64_t nonZero = NonZeroCoefficients(coefficients);
+  if (std::popcount(nonZero) > kFewCoefficients &&
+      SumFewPixelsAvx2(fast, coefficients, q, block.rows, block.columns,
+                       [&](unsigned a, unsigned b, uint32_t sum) {
+                         StoreBlockSample(samples, block, a, b, sum);
+                       }))
+    return true;
+  __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
+  if (!SumBlockAvx512(fast, coefficients, nonZero, q, block.rows, sum0, sum1, sum2, sum3, sum4,
+                      sum5, sum6, sum7))
+    return false;
+  __m256i rows0123, rows4567;
+  PackBlockLevels(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, rows0123, rows4567);
+  StoreBlockLevels(block, samples, rows0123, rows4567);
+  return true;
+}
+
 }  // namespace
 
 void ReconstructBlockFast(const JpegFastTables& fast, const uint16_t* quant,
@@ -150,6 +173,7 @@ void ReconstructBlockFast(const JpegFastTables& fast, const uint16_t* quant,
     ReconstructFlatBlockAvx2(quant, coefficients, block, samples);
     return;
   }
+  if (HaveAvx512() && ReconstructBlockAvx512(fast, quant, coefficients, block, samples)) return;
   if (HaveAvx2() && ReconstructFewPixelsAvx2(fast, quant, coefficients, block, samples)) return;
   if (HaveAvx2() && ReconstructBlockAvx2(fast, quant, coefficients, block, samples)) return;
   ReconstructBlockSparse(fast, quant, coefficients, block, samples);

@@ -54,6 +54,9 @@ void BuildZigzagPosition(JpegTables& tables) {
   }
 }
 
+bool jpegUseAvx512 =
+    CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VNNI);
+
 namespace {
 
 // Pixel p of a block sits at this index of a basisByZigzag row: in each 16,
@@ -133,14 +136,10 @@ __attribute__((target("avx2,popcnt"))) bool ReconstructFewSamplesAvx2(
       [&](unsigned a, unsigned b, uint32_t sum) { samples[a * stride + b] = SampleLevel(sum); });
 }
 
-// Every row of the block (the selected ones right), eight bytes each.
-__attribute__((target("avx2"))) bool ReconstructSamplesAvx2(const JpegFastTables& fast,
-                                                            const BlockCoefficients& coefficients,
-                                                            const uint16_t* q, unsigned rows,
-                                                            uint8_t* samples, int stride) {
-  __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
-  if (!SumBlockAvx2(fast, coefficients, q, rows, sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7))
-    return false;
+// The levels of a block's 64 sums, eight bytes to a row.
+__attribute__((target("avx2"), always_inline)) inline void StoreSampleRows(
+    __m256i sum0, __m256i sum1, __m256i sum2, __m256i sum3, __m256i sum4, __m256i sum5,
+    __m256i sum6, __m256i sum7, uint8_t* samples, int stride) {
   __m256i rows0123, rows4567;
   PackBlockLevels(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, rows0123, rows4567);
   // Columns 0-3 of a row are one 32-bit lane of the low half, columns 4-7 the
@@ -152,6 +151,38 @@ __attribute__((target("avx2"))) bool ReconstructSamplesAvx2(const JpegFastTables
   _mm256_store_si256(reinterpret_cast<__m256i*>(rowBytes), top);
   _mm256_store_si256(reinterpret_cast<__m256i*>(rowBytes + 4), bottom);
   for (int a = 0; a < 8; ++a) std::memcpy(samples + a * stride, &rowBytes[a], 8);
+}
+
+// Every row of the block (the selected ones right), eight bytes each.
+__attribute__((target("avx2"))) bool ReconstructSamplesAvx2(const JpegFastTables& fast,
+                                                            const BlockCoefficients& coefficients,
+                                                            const uint16_t* q, unsigned rows,
+                                                            uint8_t* samples, int stride) {
+  __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
+  if (!SumBlockAvx2(fast, coefficients, q, rows, sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7))
+    return false;
+  StoreSampleRows(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, samples, stride);
+  return true;
+}
+
+// As the blocks of the first-scan path do: with AVX-512 the whole block's
+// sums, unless it has more than a few coefficients other than zero and only a
+// few of its pixels are read.
+__attribute__((target("avx512f,avx512bw,avx512vnni,popcnt"))) bool ReconstructSamplesAvx512(
+    const JpegFastTables& fast, const BlockCoefficients& coefficients, const uint16_t* q,
+    unsigned rows, unsigned columns, uint8_t* samples, int stride) {
+  const uint64_t nonZero = NonZeroCoefficients(coefficients);
+  if (std::popcount(nonZero) > kFewCoefficients &&
+      SumFewPixelsAvx2(fast, coefficients, q, rows, columns,
+                       [&](unsigned a, unsigned b, uint32_t sum) {
+                         samples[a * stride + b] = SampleLevel(sum);
+                       }))
+    return true;
+  __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
+  if (!SumBlockAvx512(fast, coefficients, nonZero, q, rows, sum0, sum1, sum2, sum3, sum4, sum5,
+                      sum6, sum7))
+    return false;
+  StoreSampleRows(sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7, samples, stride);
   return true;
 }
 
@@ -187,6 +218,8 @@ void ReconstructStoredBlockFast(const JpegFastTables& fast, const int16_t* coeff
   }
   alignas(32) BlockCoefficients wide;
   for (int i = 0; i < 64; ++i) wide[i] = coefficients[i];
+  if (HaveAvx512() && ReconstructSamplesAvx512(fast, wide, quant, rows, columns, samples, stride))
+    return;
   if (HaveAvx2() && ReconstructFewSamplesAvx2(fast, wide, quant, rows, columns, samples, stride))
     return;
   if (HaveAvx2() && ReconstructSamplesAvx2(fast, wide, quant, rows, samples, stride)) return;

@@ -81,3 +81,11 @@ inline bool HaveAvx2() {
   static const bool have = CPU_FEATURE_ACTIVE(AVX2);
   return have;
 }
+
+// Whether the reconstruction sums with AVX-512 (its 16-bit multiply-adds over
+// 32 lanes, and VNNI's multiply-add into a sum): where the processor has
+// them, unless a test has turned them off to try the AVX2 sums.
+extern bool jpegUseAvx512;
+inline bool HaveAvx512() {
+  return jpegUseAvx512;
+}

@@ -269,10 +269,10 @@ struct JpegFastTables {
   int32_t wideBasisByZigzag[64][64];
   // The same as 16-bit numbers, by the zigzag position of n, each row in the
   // order that the paired rows of the vector reconstruction need.
-  alignas(32) int16_t basisByZigzag[64][64];
+  alignas(64) int16_t basisByZigzag[64][64];
   // The same values by pixel: basisByPixel[8a + b] holds the weights of pixel
   // (a, b) for every zigzag position z, z at InterleavedSlot(z).
-  alignas(32) int16_t basisByPixel[64][64];
+  alignas(64) int16_t basisByPixel[64][64];
   // The McuBuffer column and row that pixel (x, y) of the MCU takes its Cb
   // ([0]) and Cr ([1]) from.
   uint8_t chromaColumn[2][16];

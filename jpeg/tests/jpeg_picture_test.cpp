@@ -189,6 +189,66 @@ TEST(JpegReconstruction, SkippingZeroCoefficientsGivesTheFullSum) {
   }
 }
 
+// Every vector path the processor has (AVX-512 and AVX2, which it chooses
+// among by the number of pixels read and of coefficients other than zero),
+// against the plain sums: blocks of 1 to 64 coefficients, and selections of
+// one pixel to the whole block, for the blocks of the first-scan path and for
+// the stored ones.
+TEST(JpegReconstruction, VectorPathsGiveThePlainSamplesOfThePixelsRead) {
+  const bool hadAvx512 = jpegUseAvx512;
+  std::mt19937 random(29);
+  Reconstructed plain;
+  Reconstructed fast;
+  for (const bool avx512 : {true, false}) {
+    if (avx512 && !hadAvx512) continue;
+    jpegUseAvx512 = avx512;
+    for (int round = 0; round < 2000; ++round) {
+      uint16_t* q = plain.state->tables.quantTables[0];
+      for (int i = 0; i < 64; ++i) q[i] = static_cast<uint16_t>(1 + random() % 40);
+      std::copy_n(q, 64, fast.state->tables.quantTables[0]);
+      const int nonZero = 1 + round % 64;
+      BlockCoefficients& coefficients = plain.state->mcu.blockCoefficients;
+      std::fill_n(coefficients, 64, 0);
+      for (int i = 0; i < nonZero; ++i)
+        coefficients[random() % (round % 3 ? 16 + round % 48 : 64)] =
+            static_cast<int32_t>(random() % 101) - 50;
+      coefficients[0] = static_cast<int32_t>(random() % 201) - 100;
+      // One pixel up to the whole block; few-pixel selections most often.
+      const unsigned rows = round % 5 == 0 ? 0xFFu : 1u << random() % 8 | (random() & random());
+      const unsigned columns = round % 7 == 0 ? 0xFFu : 1u << random() % 8 | (random() & random());
+      const McuBlock block{1 + round % 3, 1 + round / 3 % 2, 1 + round / 6 % 2, rows & 0xFF,
+                           columns & 0xFF};
+      // The bytes of the samples that a block leaves alone must stay too.
+      uint8_t* plainBytes = &plain.state->mcu.McuBuffer[0][0][0];
+      for (int i = 0; i < 768; ++i) plainBytes[i] = static_cast<uint8_t>(random());
+      std::copy_n(plainBytes, 768, &fast.state->mcu.McuBuffer[0][0][0]);
+      ReconstructBlock(plain.state->tables, q, coefficients, block.k, block.hb, block.vb,
+                       plain.state->mcu.McuBuffer);
+      const bool onlyDc =
+          std::all_of(coefficients + 1, coefficients + 64, [](int32_t c) { return c == 0; });
+      ReconstructBlockFast(fast.state->fast, q, coefficients, onlyDc, block,
+                           fast.state->mcu.McuBuffer);
+      int16_t stored[64];
+      for (int i = 0; i < 64; ++i) stored[i] = static_cast<int16_t>(coefficients[i]);
+      uint8_t storedSamples[64];
+      ReconstructStoredBlockFast(fast.state->fast, stored, q, block.rows, block.columns,
+                                 storedSamples, 8);
+      for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b) {
+          if (!(block.rows >> a & 1) || !(block.columns >> b & 1)) continue;
+          const int x = b + 8 * (block.hb - 1);
+          const int y = a + 8 * (block.vb - 1);
+          for (int byte = 0; byte < 3; ++byte)
+            ASSERT_EQ(fast.state->mcu.McuBuffer[x][y][byte], plain.state->mcu.McuBuffer[x][y][byte])
+                << "AVX-512 " << avx512 << ", round " << round << ", pixel " << a << " " << b;
+          ASSERT_EQ(storedSamples[8 * a + b], plain.state->mcu.McuBuffer[x][y][2])
+              << "AVX-512 " << avx512 << ", round " << round << ", pixel " << a << " " << b;
+        }
+    }
+  }
+  jpegUseAvx512 = hadAvx512;
+}
+
 // --- Colour ---------------------------------------------------------------------------
 
 TEST(JpegColour, ConvertsWithTruncatingDivisionsBy100) {
