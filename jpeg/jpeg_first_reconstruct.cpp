@@ -133,12 +133,39 @@ __attribute__((target("avx2"))) bool ReconstructBlockAvx2(const JpegFastTables& 
   return true;
 }
 
+// Stores the level of pixel (a, b) of a block of scan component K into its
+// McuBuffer triple. The block's place is worked out once: read from the block
+// at each pixel, it would be read again after every store, which the compiler
+// must take as one that may have changed it.
+template <int K>
+struct PixelStore {
+  uint8_t* corner;  // the triple of the block's pixel (0, 0)
+  void operator()(unsigned a, unsigned b, uint32_t sum) const {
+    uint8_t* sample = corner + 3 * (16 * b + a);
+    const uint8_t value = SampleLevel(sum);
+    sample[2] = value;
+    if constexpr (K == 1) sample[0] = sample[1] = value;
+    if constexpr (K == 2) sample[1] = value;
+  }
+};
+
+__attribute__((target("avx2,popcnt"), always_inline)) inline bool FewPixelsOfBlock(
+    const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
+    const McuBlock& block, McuSamples& samples) {
+  uint8_t* corner = samples[8 * (block.hb - 1)][8 * (block.vb - 1)];
+  if (block.k == 1)
+    return SumFewPixelsAvx2(fast, coefficients, q, block.rows, block.columns,
+                            PixelStore<1>{corner});
+  if (block.k == 2)
+    return SumFewPixelsAvx2(fast, coefficients, q, block.rows, block.columns,
+                            PixelStore<2>{corner});
+  return SumFewPixelsAvx2(fast, coefficients, q, block.rows, block.columns, PixelStore<3>{corner});
+}
+
 __attribute__((target("avx2,popcnt"))) bool ReconstructFewPixelsAvx2(
     const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
     const McuBlock& block, McuSamples& samples) {
-  return SumFewPixelsAvx2(
-      fast, coefficients, q, block.rows, block.columns,
-      [&](unsigned a, unsigned b, uint32_t sum) { StoreBlockSample(samples, block, a, b, sum); });
+  return FewPixelsOfBlock(fast, q, coefficients, block, samples);
 }
 
 // With AVX-512 the whole block's sums, unless it has more than a few
@@ -149,10 +176,7 @@ __attribute__((target("avx512f,avx512bw,avx512vnni,popcnt"))) bool ReconstructBl
     const McuBlock& block, McuSamples& samples) {
   const uint64_t nonZero = NonZeroCoefficients(coefficients);
   if (std::popcount(nonZero) > kFewCoefficients &&
-      SumFewPixelsAvx2(fast, coefficients, q, block.rows, block.columns,
-                       [&](unsigned a, unsigned b, uint32_t sum) {
-                         StoreBlockSample(samples, block, a, b, sum);
-                       }))
+      FewPixelsOfBlock(fast, q, coefficients, block, samples))
     return true;
   __m256i sum0, sum1, sum2, sum3, sum4, sum5, sum6, sum7;
   if (!SumBlockAvx512(fast, coefficients, nonZero, q, block.rows, sum0, sum1, sum2, sum3, sum4,
