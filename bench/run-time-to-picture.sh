@@ -5,7 +5,8 @@
 # photographs of scripts/fetch-bench-photos.sh (build/bench-photos/real).
 # Each run is timed by time-run (bench/time_run.cpp) from its start to its
 # end, both programs started the same way, PAIRS runs of each (default 5),
-# ours and djpeg in turn, in each of four modes:
+# ours and djpeg in turn (after one pair not counted), in each of four
+# modes:
 # - quiet: as the machine is (run it on a quiet machine);
 # - busy: one other process per core keeps every core the programs may use
 #   busy, started and ended here, as a build does on a desktop;
@@ -62,6 +63,11 @@ for mode in "${modes[@]}"; do
   for photo in "${photos[@]}"; do
     photo=$(cd "$(dirname "$photo")" && pwd)/$(basename "$photo")
     : >"$work/pairs"
+    # One pair first, not counted: the system may have paged the photo and
+    # the programs out since they were last read (some machines page out
+    # what has not been touched for a minute), and the program that reads
+    # them first would wait for the disk for both.
+    run_pair "$mode" "$photo" >/dev/null
     for ((i = 0; i < pairs; ++i)); do run_pair "$mode" "$photo" >>"$work/pairs"; done
     ours=$(awk '{ print $1 }' "$work/pairs" | median)
     theirs=$(awk '{ print $2 }' "$work/pairs" | median)
