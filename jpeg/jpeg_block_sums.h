@@ -2,7 +2,8 @@
 // under way and those of the coefficient store: a block's 64 sums (each
 // sample's weights times basis values), whole, by pairs of 16-bit
 // multiply-adds, or pixel by pixel when only a few are read; and the levels
-// they give. Inline, with AVX2: the callers check HaveAvx2.
+// they give. Inline, with AVX2 or AVX-512: the callers check HaveAvx2 and
+// HaveAvx512.
 #pragma once
 
 #include <immintrin.h>
@@ -93,11 +94,6 @@ __attribute__((target("avx2"), always_inline)) inline bool SumBlockAvx2(
   return true;
 }
 
-// The same 64 sums with AVX-512: both rows of a pair of coefficients as two
-// 32-pixel vectors each, their 16-bit products added into the sums by VNNI.
-// The unpacking works within 128-bit lanes, as AVX2's does, so that a 512-bit
-// sum holds two of SumBlockAvx2's 256-bit sums: half the instructions. Rows
-// are summed four at a time.
 // With AVX-512, a block's whole sums take about as long as a few pixels'
 // when it has up to this many coefficients other than zero, as most blocks
 // of a smooth photo have: 5-8% less time to draw the photos that are mostly
@@ -124,6 +120,12 @@ __attribute__((target("avx512f"), always_inline)) inline uint64_t NonZeroCoeffic
   return nonZero;
 }
 
+// The same 64 sums with AVX-512: both rows of a pair of coefficients as two
+// 32-pixel vectors each, their 16-bit products added into the sums by VNNI.
+// The unpacking works within 128-bit lanes, as AVX2's does, so that a 512-bit
+// sum holds two of SumBlockAvx2's 256-bit sums: half the instructions. Rows
+// are summed four at a time.
+// `nonZero` is NonZeroCoefficients of the block.
 __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline bool SumBlockAvx512(
     const JpegFastTables& fast, const BlockCoefficients& coefficients, uint64_t nonZero,
     const uint16_t* q, unsigned rows, __m256i& sum0, __m256i& sum1, __m256i& sum2, __m256i& sum3,
