@@ -28,6 +28,28 @@ inline bool FitsIn16Bits(uint32_t weight) {
   return weight + 32768u < 65536u;
 }
 
+// The next two coefficients of nonZero (bit z: coefficient z is not zero),
+// taken from it: their zigzag positions, and their weights (quantisation
+// value times coefficient) as the low and high 16 bits of *pair. A last odd
+// one pairs with a zero weight. False when a weight needs more than 16 bits.
+__attribute__((always_inline)) inline bool TakeWeightPair(const BlockCoefficients& coefficients,
+                                                          const uint16_t* q, uint64_t& nonZero,
+                                                          int* z1, int* z2, int32_t* pair) {
+  *z1 = __builtin_ctzll(nonZero);
+  nonZero &= nonZero - 1;
+  *z2 = *z1;
+  uint32_t w2 = 0;
+  if (nonZero != 0) {
+    *z2 = __builtin_ctzll(nonZero);
+    nonZero &= nonZero - 1;
+    w2 = q[*z2] * static_cast<uint32_t>(coefficients[*z2]);
+  }
+  const uint32_t w1 = q[*z1] * static_cast<uint32_t>(coefficients[*z1]);
+  if (!FitsIn16Bits(w1) || !FitsIn16Bits(w2)) return false;
+  *pair = static_cast<int32_t>((w1 & 0xFFFF) | w2 << 16);
+  return true;
+}
+
 // Sixteen pixels (16i to 16i + 15) of two weighted basis rows, added to low
 // and high.
 __attribute__((target("avx2"), always_inline)) inline void AddWeightedPair(const int16_t* basis1,
@@ -71,19 +93,10 @@ __attribute__((target("avx2"), always_inline)) inline bool SumBlockAvx2(
   }
   sum0 = sum1 = sum2 = sum3 = sum4 = sum5 = sum6 = sum7 = zero;
   while (nonZero != 0) {
-    // Two coefficients at a time; a last odd one pairs with a zero weight.
-    const int z1 = __builtin_ctzll(nonZero);
-    nonZero &= nonZero - 1;
-    int z2 = z1;
-    uint32_t w2 = 0;
-    if (nonZero != 0) {
-      z2 = __builtin_ctzll(nonZero);
-      nonZero &= nonZero - 1;
-      w2 = q[z2] * static_cast<uint32_t>(coefficients[z2]);
-    }
-    const uint32_t w1 = q[z1] * static_cast<uint32_t>(coefficients[z1]);
-    if (!FitsIn16Bits(w1) || !FitsIn16Bits(w2)) return false;
-    const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((w1 & 0xFFFF) | w2 << 16));
+    int z1, z2;
+    int32_t pair;
+    if (!TakeWeightPair(coefficients, q, nonZero, &z1, &z2, &pair)) return false;
+    const __m256i weights = _mm256_set1_epi32(pair);
     const int16_t* basis1 = fast.basisByZigzag[z1];
     const int16_t* basis2 = fast.basisByZigzag[z2];
     if (rows & 0x03) AddWeightedPair(basis1, basis2, 0, weights, sum0, sum1);
@@ -132,18 +145,10 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline boo
     __m256i& sum4, __m256i& sum5, __m256i& sum6, __m256i& sum7) {
   __m512i low0 = _mm512_setzero_si512(), high0 = low0, low1 = low0, high1 = low0;
   while (nonZero != 0) {
-    const int z1 = __builtin_ctzll(nonZero);
-    nonZero &= nonZero - 1;
-    int z2 = z1;
-    uint32_t w2 = 0;
-    if (nonZero != 0) {
-      z2 = __builtin_ctzll(nonZero);
-      nonZero &= nonZero - 1;
-      w2 = q[z2] * static_cast<uint32_t>(coefficients[z2]);
-    }
-    const uint32_t w1 = q[z1] * static_cast<uint32_t>(coefficients[z1]);
-    if (!FitsIn16Bits(w1) || !FitsIn16Bits(w2)) return false;
-    const __m512i weights = _mm512_set1_epi32(static_cast<int32_t>((w1 & 0xFFFF) | w2 << 16));
+    int z1, z2;
+    int32_t pair;
+    if (!TakeWeightPair(coefficients, q, nonZero, &z1, &z2, &pair)) return false;
+    const __m512i weights = _mm512_set1_epi32(pair);
     const int16_t* basis1 = fast.basisByZigzag[z1];
     const int16_t* basis2 = fast.basisByZigzag[z2];
     if (rows & 0x0F) {
