@@ -12,19 +12,32 @@
 
 namespace {
 
-void StoreSample(McuSamples& samples, int k, int x, int y, uint32_t sum) {
-  const uint8_t value = SampleLevel(sum);
-  uint8_t* sample = samples[x][y];
-  sample[2] = value;
-  if (k == 1) sample[0] = sample[1] = value;
-  if (k == 2) sample[1] = value;
+// Stores the level of pixel (a, b) of a block of scan component K into its
+// McuBuffer triple. The block's place is worked out once: read from the block
+// at each pixel, it would be read again after every store, which the compiler
+// must take as one that may have changed it.
+template <int K>
+struct PixelStore {
+  uint8_t* corner;  // the triple of the block's pixel (0, 0)
+  void operator()(unsigned a, unsigned b, uint32_t sum) const {
+    uint8_t* sample = corner + 3 * (16 * b + a);
+    const uint8_t value = SampleLevel(sum);
+    sample[2] = value;
+    if constexpr (K == 1) sample[0] = sample[1] = value;
+    if constexpr (K == 2) sample[1] = value;
+  }
+};
+
+// The triple of pixel (0, 0) of a block of the MCU under way.
+uint8_t* BlockCorner(McuSamples& samples, const McuBlock& block) {
+  return samples[8 * (block.hb - 1)][8 * (block.vb - 1)];
 }
 
-// The sample of pixel (a, b) of a block of the MCU under way.
-void StoreBlockSample(McuSamples& samples, const McuBlock& block, unsigned a, unsigned b,
-                      uint32_t sum) {
-  StoreSample(samples, block.k, static_cast<int>(b) + 8 * (block.hb - 1),
-              static_cast<int>(a) + 8 * (block.vb - 1), sum);
+template <int K>
+void StoreBlockSums(uint8_t* corner, const uint32_t (&sums)[64]) {
+  const PixelStore<K> store{corner};
+  for (unsigned a = 0; a < 8; ++a)
+    for (unsigned b = 0; b < 8; ++b) store(a, b, sums[8 * a + b]);
 }
 
 void ReconstructBlockSparse(const JpegFastTables& fast, const uint16_t* q,
@@ -32,8 +45,13 @@ void ReconstructBlockSparse(const JpegFastTables& fast, const uint16_t* q,
                             McuSamples& samples) {
   uint32_t sums[64];
   SumSparseBlock(fast, q, coefficients, sums);
-  for (unsigned a = 0; a < 8; ++a)
-    for (unsigned b = 0; b < 8; ++b) StoreBlockSample(samples, block, a, b, sums[8 * a + b]);
+  uint8_t* corner = BlockCorner(samples, block);
+  if (block.k == 1)
+    StoreBlockSums<1>(corner, sums);
+  else if (block.k == 2)
+    StoreBlockSums<2>(corner, sums);
+  else
+    StoreBlockSums<3>(corner, sums);
 }
 
 // The bytes of eight McuBuffer triples that a block of component k leaves as
@@ -133,26 +151,10 @@ __attribute__((target("avx2"))) bool ReconstructBlockAvx2(const JpegFastTables& 
   return true;
 }
 
-// Stores the level of pixel (a, b) of a block of scan component K into its
-// McuBuffer triple. The block's place is worked out once: read from the block
-// at each pixel, it would be read again after every store, which the compiler
-// must take as one that may have changed it.
-template <int K>
-struct PixelStore {
-  uint8_t* corner;  // the triple of the block's pixel (0, 0)
-  void operator()(unsigned a, unsigned b, uint32_t sum) const {
-    uint8_t* sample = corner + 3 * (16 * b + a);
-    const uint8_t value = SampleLevel(sum);
-    sample[2] = value;
-    if constexpr (K == 1) sample[0] = sample[1] = value;
-    if constexpr (K == 2) sample[1] = value;
-  }
-};
-
 __attribute__((target("avx2,popcnt"), always_inline)) inline bool FewPixelsOfBlock(
     const JpegFastTables& fast, const uint16_t* q, const BlockCoefficients& coefficients,
     const McuBlock& block, McuSamples& samples) {
-  uint8_t* corner = samples[8 * (block.hb - 1)][8 * (block.vb - 1)];
+  uint8_t* corner = BlockCorner(samples, block);
   if (block.k == 1)
     return SumFewPixelsAvx2(fast, coefficients, q, block.rows, block.columns,
                             PixelStore<1>{corner});
