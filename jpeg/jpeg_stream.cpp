@@ -97,6 +97,21 @@ __attribute__((noinline)) int PeekScanBitsSlowly(const JpegStream& stream, uint6
   }
   const uint8_t* buffer = stream.readBuffer;
   int32_t i = stream.bufferIndex;
+  if (i + 8 <= stream.bufferLength) {
+    // One 0xFF among the eight bytes, stuffed (0xFF 0x00), as is common in
+    // pictures coded with the usual tables: the seven data bytes at once,
+    // those after the 0x00 moved up over it.
+    uint64_t word;
+    std::memcpy(&word, buffer + i, 8);
+    word = __builtin_bswap64(word);
+    const uint64_t prefixes = MarkerPrefixBytes(word);
+    const int at = __builtin_clzll(prefixes | 1) / 8;
+    if ((prefixes & (prefixes - 1)) == 0 && at < 7 && (word >> (48 - 8 * at) & 0xFF) == 0) {
+      const uint64_t upTo = ~uint64_t{0} << (56 - 8 * at);  // bytes 0 to `at`
+      *bits = value | ((word & upTo) | (word << 8 & ~upTo)) >> 8 << 8 >> count;
+      return count + 56;
+    }
+  }
   while (count <= 56 && i < stream.bufferLength) {
     // The plain bytes before the first 0xFF, at once: in some pictures one
     // byte in thirty is a stuffed 0xFF, and most looks ahead find one.

@@ -100,14 +100,19 @@ inline bool HasMarkerPrefix(uint64_t word) {
   return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
 }
 
+// The top bit of each byte of word that is 0xFF, exactly.
+inline uint64_t MarkerPrefixBytes(uint64_t word) {
+  const uint64_t inverted = ~word;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t nonZero = ((inverted & kLow7) + kLow7) | inverted;
+  return ~nonZero & ~kLow7;
+}
+
 // How many bytes of word, from its first (most significant) one, come
 // before the first 0xFF: 8 when none is. Exact for every byte, unlike
 // HasMarkerPrefix's test, whose borrows may mark bytes before a 0xFF too.
 inline int PlainBytesAhead(uint64_t word) {
-  const uint64_t inverted = ~word;
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  const uint64_t nonZero = ((inverted & kLow7) + kLow7) | inverted;
-  const uint64_t prefixes = ~nonZero & ~kLow7;
+  const uint64_t prefixes = MarkerPrefixBytes(word);
   return prefixes == 0 ? 8 : __builtin_clzll(prefixes) / 8;
 }
 
@@ -142,19 +147,25 @@ int PeekScanBitsSlowly(const JpegStream& stream, uint64_t* bits, bool* plainByte
 // the rest of currentByte, then bytes of the read buffer up to a marker or
 // the buffer's end. Returns how many bits *bits holds. *plainBytes, when
 // asked for, tells whether none of the bytes in view is 0xFF.
-// Seven bytes at once when none of the eight ahead is 0xFF, as in most of the
-// data.
+// Seven bytes at once when none of them is 0xFF, as in most of the data.
 inline __attribute__((always_inline)) int PeekScanBits(const JpegStream& stream, uint64_t* bits,
                                                        bool* plainBytes = nullptr) {
-  uint64_t word;
-  if (LoadPlainWord(stream, &word)) {
-    const int count = (8 - stream.bitPosition) & 7;
-    const uint64_t rest =
-        count == 0 ? 0
-                   : uint64_t{static_cast<uint8_t>(stream.currentByte << stream.bitPosition)} << 56;
-    *bits = rest | (word >> 8 << 8) >> count;
-    if (plainBytes) *plainBytes = true;
-    return count + 56;
+  const int32_t i = stream.bufferIndex;
+  if (i + 8 <= stream.bufferLength) {
+    uint64_t word;
+    std::memcpy(&word, stream.readBuffer + i, 8);
+    word = __builtin_bswap64(word);
+    // The eighth byte is loaded, not taken: an 0xFF there does not count.
+    if (!HasMarkerPrefix(word & ~uint64_t{0xFF})) {
+      const int count = (8 - stream.bitPosition) & 7;
+      const uint64_t rest =
+          count == 0
+              ? 0
+              : uint64_t{static_cast<uint8_t>(stream.currentByte << stream.bitPosition)} << 56;
+      *bits = rest | (word >> 8 << 8) >> count;
+      if (plainBytes) *plainBytes = true;
+      return count + 56;
+    }
   }
   return PeekScanBitsSlowly(stream, bits, plainBytes);
 }

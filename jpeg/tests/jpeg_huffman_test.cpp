@@ -99,6 +99,41 @@ TEST(JpegBitReader, PastTheEndOfTheFileTheBitsAreZero) {
   EXPECT_TRUE(state->stream.pastEnd);
 }
 
+// The look-ahead shows what reading bit by bit would give, however the
+// 0xFF bytes lie in the eight bytes ahead: at each place, one or two of
+// them, last in view, before a marker, and from each bit of a byte.
+TEST(JpegBitReader, LookAheadGivesTheBitsReadOneByOneWhereverTheStuffedBytesAre) {
+  const Bytes plain = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF1, 0x23, 0x45, 0x67, 0x89};
+  auto with = [&](std::initializer_list<std::pair<int, Bytes>> inserts) {
+    Bytes data = plain;
+    // From the last place on, so that the earlier places stay as given.
+    for (auto it = std::rbegin(inserts); it != std::rend(inserts); ++it)
+      data.insert(data.begin() + it->first, it->second.begin(), it->second.end());
+    return data;
+  };
+  std::vector<Bytes> cases = {plain};
+  for (int at = 0; at < 9; ++at) {
+    cases.push_back(with({{at, {0xFF, 0x00}}}));
+    cases.push_back(with({{at, {0xFF, 0xD2}}}));
+    cases.push_back(with({{at, {0xFF, 0xFF, 0x00}}}));
+    cases.push_back(with({{at, {0xFF, 0x00}}, {at + 1, {0xFF, 0x00}}}));
+    cases.push_back(with({{0, {0xFF, 0x00}}, {at, {0xFF, 0x00}}}));
+  }
+  for (size_t c = 0; c < cases.size(); ++c)
+    for (int skip = 0; skip < 8; ++skip) {
+      ScanState peeked({}, cases[c]);
+      ScanState read({}, cases[c]);
+      Bits(*peeked, skip);
+      Bits(*read, skip);
+      uint64_t bits;
+      // None before a marker.
+      const int count = PeekScanBits(peeked->stream, &bits);
+      std::string shown;
+      for (int i = 0; i < count; ++i) shown += static_cast<char>('0' + (bits >> (63 - i) & 1));
+      EXPECT_EQ(shown, Bits(*read, count)) << "case " << c << ", from bit " << skip;
+    }
+}
+
 TEST(JpegBitReader, ReceiveExtendTurnsBitsIntoSignedValues) {
   const struct {
     std::string bits;
