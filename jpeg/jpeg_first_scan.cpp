@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <thread>
 
 #include "jpeg/jpeg_first_draw.h"
 #include "jpeg/jpeg_first_entropy.h"
@@ -152,6 +153,8 @@ void DecodeScan(JpegDecoderState& state) {
         trial.stage = HelperTrial::kLeaving;
         helper.Leave();
       }
+      if (joined && state.drawingPausesEvery > 0 && mcu % state.drawingPausesEvery == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       // A helper that falls behind gives the stream back: the drawing goes on
       // alone from this MCU.
       if (joined && !helper.TakeMcu(state, mcu, &pastEnd)) {

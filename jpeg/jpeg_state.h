@@ -336,6 +336,9 @@ struct JpegDecoderState {
   // Tests make the drawing nap whenever it catches up with the helper, where
   // the helper's pace may not call for it.
   bool helperNapsAlways;
+  // Tests make the drawing pause for a millisecond every this many MCUs it
+  // takes from the helper (0: never), so that the helper fills the ring.
+  int32_t drawingPausesEvery;
   // The most the coefficient store may take (kJpegStoreBound; tests lower
   // it to reach the sparse store with small pictures).
   int64_t storeBound;

@@ -389,15 +389,17 @@ TEST_F(JpegFiles, FastPathsEndCutAndDamagedFilesWhereThePlainOnesDo) {
 // stream back at the last MCU it told of, and the drawing goes on alone from
 // there: the page is the same wherever that happens. So it is when the
 // drawing tries the helper on a stretch of MCUs and another alone, and then
-// takes the helper again or goes on alone; and when the drawing sleeps each
+// takes the helper again or goes on alone; when the drawing sleeps each
 // time it catches up with the helper, until the helper wakes it or, late,
-// does not.
+// does not; and when the drawing pauses, and the helper, the ring full,
+// waits for it.
 TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
   struct HelperCase {
     int from, lateFrom;
     int trialMcus = 0;
     int8_t verdict = kHelperTrialMeasured;
     bool napsAlways = false;
+    int pausesEvery = 0;
   };
   for (const auto& [h, v, restartRows] :
        {std::tuple{2, 1, 0}, std::tuple{2, 2, 3}, std::tuple{0, 0, 0}, std::tuple{1, 1, 1}}) {
@@ -423,7 +425,10 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
                                            {-1, -1, 0, kHelperTrialMeasured},
                                            {0, -1, 0, kHelperTrialMeasured, true},
                                            {0, 500, 0, kHelperTrialMeasured, true},
-                                           {-1, -1, 37, kHelperAfterTrial, true}}) {
+                                           {-1, -1, 37, kHelperAfterTrial, true},
+                                           {0, -1, 0, kHelperTrialMeasured, false, 700},
+                                           {0, 1500, 0, kHelperTrialMeasured, false, 700},
+                                           {-1, -1, 37, kHelperAfterTrial, false, 700}}) {
       SetUp();
       OpenState state(ReadWholeFile(path));
       RunMarkerLoop(*state);
@@ -433,6 +438,7 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
       state->helperTrialMcus = c.trialMcus;
       state->helperTrialVerdict = c.verdict;
       state->helperNapsAlways = c.napsAlways;
+      state->drawingPausesEvery = c.pausesEvery;
       DecodeScan(*state);
       if (plain.empty()) {
         plain = WindowPixels();
@@ -440,7 +446,8 @@ TEST_F(JpegFiles, TheHelperTakingOverAtAnyMcuLeavesTheSamePage) {
       }
       EXPECT_EQ(Differences(plain, WindowPixels()), 0)
           << h << v << " from MCU " << c.from << ", late from MCU " << c.lateFrom << ", trial "
-          << c.trialMcus << " verdict " << int{c.verdict} << (c.napsAlways ? ", naps" : "");
+          << c.trialMcus << " verdict " << int{c.verdict} << (c.napsAlways ? ", naps" : "")
+          << ", pauses every " << c.pausesEvery;
     }
   }
 }
